@@ -4,6 +4,8 @@
 #include "PathRules.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace {
 
 // Every name the tool uses itself, relative to its own folder.
@@ -18,6 +20,11 @@ const std::u16string transportIni = u"Zorp/Quorvane.ini";
 const std::u16string pointOfSaleExe = u"Kestal/Ombrive.exe";
 const std::u16string pointOfSaleIni = u"Kestal/Quorvane.ini";
 const std::u16string fiscalIni = u"Kestal/Trusket.ini";
+
+const std::size_t longest =
+    std::max({backOfficeExe.size(), backOfficeIni.size(), backupDatabase.size(), kitchenIni.size(),
+              waiterServerIni.size(), transportExe.size(), transportIni.size(),
+              pointOfSaleExe.size(), pointOfSaleIni.size(), fiscalIni.size()});
 } // namespace names
 
 struct SettingsRow {
@@ -54,8 +61,10 @@ public:
         window_.SetProgressPosition(0);
         window_.ProcessMessages();
         // Without the tool's own folder every name would be taken from whatever folder it
-        // was started in, where another installation, or none, may lie.
-        if (baseFolder_.empty()) {
+        // was started in, where another installation, or none, may lie. In a folder too deep
+        // for the system's names, a module would count as not installed.
+        if (baseFolder_.empty() ||
+            baseFolder_.size() + names::longest > platform::longestPathName()) {
             end(noBaseFolderText);
             return;
         }

@@ -15,8 +15,13 @@ namespace platform {
 // Windows, slash on POSIX.
 std::u16string_view pathDelimiters();
 
-// Full path of the running executable.
+// Full path of the running executable; empty when it cannot be had whole.
 std::u16string executablePath();
+
+// The longest full name, in UTF-16 units, that the file functions take here. A folder so
+// deep that the tool's own names would not fit cannot be worked in: a module's executable
+// that cannot be named would be taken for one that is not installed.
+std::size_t longestPathName();
 
 // True for an existing path that is not a folder; links are followed when asked.
 bool fileExists(const std::u16string& path, bool followLink);

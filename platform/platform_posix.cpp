@@ -458,6 +458,11 @@ std::u16string executablePath() {
     return fileNameToUtf16(executableLink());
 }
 
+std::size_t longestPathName() {
+    // The kernel's limit counts bytes; a unit of UTF-16 takes up to three of them in UTF-8.
+    return (PATH_MAX - 1) / 3;
+}
+
 bool fileExists(const std::u16string& path, bool followLink) {
     const auto resolved = posix::resolvePath(path);
     struct stat st;

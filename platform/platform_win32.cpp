@@ -3,7 +3,10 @@
 #include "Unicode.h"
 
 #include <algorithm>
+#include <vector>
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace platform {
 
@@ -25,6 +28,29 @@ constexpr ULONGLONG unbufferedCopyFrom = ULONGLONG{64} << 20;
 std::u16string folderOf(const std::u16string& path) {
     const auto last = path.find_last_of(u"\\/:");
     return last == std::u16string::npos ? std::u16string() : path.substr(0, last + 1);
+}
+
+// A virus scanner opens a file that was just written, to scan it; until it lets go, a
+// rename of that file or over it fails with a sharing or lock violation, or access denied.
+// Such a refusal is tried again, with growing pauses, for about two seconds in all.
+constexpr DWORD retryFor = 2000;
+
+bool momentaryRefusal(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+template <class Attempt> bool retried(Attempt attempt) {
+    DWORD waited = 0;
+    for (DWORD pause = 10;; pause *= 2) {
+        if (attempt())
+            return true;
+        if (!momentaryRefusal(GetLastError()) || waited >= retryFor)
+            return false;
+        const DWORD nap = std::min(pause, retryFor - waited);
+        Sleep(nap);
+        waited += nap;
+    }
 }
 
 // What a power cut during an earlier run left in folder: the tool's own temporaries only.
@@ -60,7 +86,7 @@ public:
     ~Temporary() {
         if (!path_.empty()) {
             SetFileAttributesW(wide(path_), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(wide(path_));
+            retried([&] { return DeleteFileW(wide(path_)) != 0; });
         }
     }
 
@@ -93,15 +119,74 @@ private:
     std::u16string path_;
 };
 
-// Writes what the system holds of the file to the disk.
+// Writes what the system holds of the file to the disk. A virus scanner may have opened
+// the file by now, as it does with every file just written; it shares everything.
 bool flushFile(const std::u16string& path) {
-    const HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool flushed = FlushFileBuffers(handle) != 0;
     CloseHandle(handle);
     return flushed;
+}
+
+// Puts a file of ours in place in one rename, replacing what stands there, and returns only
+// once the rename is on the disk.
+bool moveIntoPlace(const std::u16string& from, const std::u16string& to) {
+    return retried([&] {
+        return MoveFileExW(wide(from), wide(to),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+}
+
+// The name under which an existing file stands in its folder: Windows matches names without
+// regard to case, and a rename onto the name as the tool spells it would change the name's
+// case, or, where the folder is shared with a system that tells case apart, make it another
+// file.
+std::u16string nameAsItStands(const std::u16string& fileName) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide(fileName), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return fileName;
+    FindClose(search);
+    return folderOf(fileName) + reinterpret_cast<const char16_t*>(entry.cFileName);
+}
+
+// Whether the volume that holds path keeps access lists at all; FAT keeps none.
+bool keepsSecurity(const std::u16string& path) {
+    std::vector<wchar_t> volume(path.size() + 2);
+    DWORD flags = 0;
+    if (!GetVolumePathNameW(wide(path), volume.data(), static_cast<DWORD>(volume.size())) ||
+        !GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return true;
+    return (flags & FS_PERSISTENT_ACLS) != 0;
+}
+
+// Gives file "to" the access list of file "from", protected from inheritance or not as it is
+// there. The settings hold the database's user and often its password: a file whose access
+// was narrowed must not come out with only what its folder hands down.
+bool copyAccess(const std::u16string& from, const std::u16string& to) {
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(wide(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
+        return !keepsSecurity(from);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    DWORD result = ERROR_INVALID_SECURITY_DESCR;
+    if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        std::u16string target = to;
+        result = SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(target.data()), SE_FILE_OBJECT,
+                                       what, nullptr, nullptr, access, nullptr);
+    }
+    LocalFree(descriptor);
+    return result == ERROR_SUCCESS || !keepsSecurity(to);
 }
 
 // Hides the copy from its first byte on, where the copy reports its streams.
@@ -119,18 +204,45 @@ DWORD CALLBACK hideWhileCopying(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LAR
     return PROGRESS_CONTINUE;
 }
 
-// Whether the profile API could write the file where it stands: not a folder, not
-// read-only, and open to writing by this user now. A rename over it would ask none of it.
+// Whether the file may be written and replaced: not a folder, not read-only, and open to
+// writing and to removal by this user. A rename over it would ask only the second, and the
+// profile API in place would ask only the first; the tool asks both before it creates
+// anything. Another program that holds the file open without sharing its removal (a
+// scanner) refuses the sharing, not the access: the rename is tried again for that.
 bool writableInPlace(const std::u16string& fileName, DWORD attributes) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
         return false;
-    const HANDLE handle = CreateFileW(wide(fileName), GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(wide(fileName), GENERIC_WRITE | DELETE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return GetLastError() == ERROR_SHARING_VIOLATION;
     CloseHandle(handle);
     return true;
+}
+
+// Names may be longer than MAX_PATH from Windows 10 version 1607 on, where the machine allows
+// it and the program declares itself ready for it (its manifest does); the name's limit is
+// then the system's own, 32767 units.
+constexpr std::size_t longestName = 32767;
+
+bool longPathsEnabled() {
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    version.dwMajorVersion = 10;
+    version.dwBuildNumber = 14393;
+    DWORDLONG condition = 0;
+    condition = VerSetConditionMask(condition, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    condition = VerSetConditionMask(condition, VER_MINORVERSION, VER_GREATER_EQUAL);
+    condition = VerSetConditionMask(condition, VER_BUILDNUMBER, VER_GREATER_EQUAL);
+    DWORD enabled = 0;
+    DWORD size = sizeof enabled;
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_BUILDNUMBER,
+                              condition) &&
+           RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\FileSystem",
+                        L"LongPathsEnabled", RRF_RT_REG_DWORD, nullptr, &enabled,
+                        &size) == ERROR_SUCCESS &&
+           enabled == 1;
 }
 
 } // namespace
@@ -140,10 +252,34 @@ std::u16string_view pathDelimiters() {
 }
 
 std::u16string executablePath() {
-    wchar_t buffer[261];
-    const DWORD count = GetModuleFileNameW(nullptr, buffer, 261);
-    std::u16string path(reinterpret_cast<const char16_t*>(buffer), count);
-    return path.substr(0, path.find(u'\0'));
+    // The call cuts a path that does not fit without a word but for the count it returns,
+    // which then fills the buffer: grow it until the path fits. A path that cannot be had
+    // whole names some other folder and is not used.
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD count =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (count == 0)
+            return {};
+        if (count < buffer.size())
+            break;
+        if (buffer.size() > longestName)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    std::u16string path(reinterpret_cast<const char16_t*>(buffer.data()));
+    // A program started by its extended-length name gets that name back, and in such a name a
+    // forward slash separates nothing: the tool's own names use it. Without the prefix the
+    // name is the same file's wherever the system takes a name that long.
+    if (path.starts_with(u"\\\\?\\UNC\\"))
+        path = u"\\\\" + path.substr(8);
+    else if (path.starts_with(u"\\\\?\\"))
+        path = path.substr(4);
+    return path;
+}
+
+std::size_t longestPathName() {
+    return longPathsEnabled() ? longestName : MAX_PATH - 1;
 }
 
 bool fileExists(const std::u16string& path, bool followLink) {
@@ -223,8 +359,7 @@ bool copyFile(const std::u16string& source, const std::u16string& destination, b
                             (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL)) |
                                 FILE_ATTRIBUTE_HIDDEN) ||
         !flushFile(copy.path()) || !SetFileAttributesW(wide(copy.path()), attributes) ||
-        !MoveFileExW(wide(copy.path()), wide(destination),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        !moveIntoPlace(copy.path(), destination))
         return false;
     copy.keep();
     return true;
@@ -256,9 +391,11 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists ? !writableInPlace(fileName, attributes) : GetLastError() != ERROR_FILE_NOT_FOUND)
         return false;
+    const std::u16string finalName = exists ? nameAsItStands(fileName) : fileName;
 
     // The platform's own writer still decides every byte; it writes a copy, and only the
-    // moment the new file appears is the tool's.
+    // moment the new file appears is the tool's. The original stays where it is until one
+    // rename replaces it, so no moment exists in which the settings are only in a temporary.
     Temporary edited(fileName);
     if (!edited.create([&](const std::u16string& name) {
             if (exists)
@@ -272,40 +409,28 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
             return true;
         }))
         return false;
-    const std::u16string temporaryName = edited.path();
-    const wchar_t* temporary = wide(temporaryName);
+    const std::u16string& temporary = edited.path();
     if (exists)
-        SetFileAttributesW(temporary,
+        SetFileAttributesW(wide(temporary),
                            (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
-    if (!WritePrivateProfileStringW(wide(section), wide(key), wide(value), temporary))
+    if (!WritePrivateProfileStringW(wide(section), wide(key), wide(value), wide(temporary)))
         return false;
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, temporary);
-    if (!flushFile(edited.path()))
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary));
+    if (!flushFile(temporary))
         return false;
 
+    DWORD finalAttributes = attributes;
     if (!exists) {
-        const DWORD written = GetFileAttributesW(temporary) & ~FILE_ATTRIBUTE_HIDDEN;
-        SetFileAttributesW(temporary, written != 0 ? written : FILE_ATTRIBUTE_NORMAL);
-        if (!MoveFileExW(temporary, wide(fileName),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return false;
-        edited.keep();
-        return true;
+        finalAttributes = GetFileAttributesW(wide(temporary)) & ~FILE_ATTRIBUTE_HIDDEN;
+        if (finalAttributes == 0)
+            finalAttributes = FILE_ATTRIBUTE_NORMAL;
     }
-    // ReplaceFileW keeps the original's ACL and merges its attributes into the new file;
-    // they are set here as well, for layers that do not merge them.
-    SetFileAttributesW(temporary, attributes);
-    if (ReplaceFileW(wide(fileName), temporary, nullptr, 0, nullptr, nullptr)) {
-        edited.keep();
-        return true;
-    }
-    if (GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+    // A new file takes what its folder hands down, as the profile API's would.
+    if (!SetFileAttributesW(wide(temporary), finalAttributes) ||
+        (exists && !copyAccess(fileName, temporary)) || !moveIntoPlace(temporary, finalName))
         return false;
-    // The original is gone and the new file still has its temporary name: now it is the
-    // only copy of the settings.
     edited.keep();
-    return MoveFileExW(temporary, wide(fileName),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return true;
 }
 
 void flushProfile(const std::u16string& fileName) {

@@ -3,8 +3,11 @@
 #include "Installation.h"
 #include "Recorder.h"
 #include "migration/IniFiles.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -225,21 +228,34 @@ TEST(MigrationRun, NoDatabaseAndNoBackupIsAConversionError) {
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 
-// Without its own folder the tool would take every name from the folder it was started in.
-TEST(MigrationRun, WithoutABaseFolderNothingIsTouched) {
-    Fixture f;
-    f.suite.addEverything();
-    const auto before = f.suite.snapshot();
-    const auto previous = fs::current_path();
-    fs::current_path(f.suite.folder.path());
+// Without its own folder the tool would take every name from the folder it was started in;
+// in a folder too deep for the system's names, a module would count as not installed.
+TEST(MigrationRun, WithoutAUsableBaseFolderNothingIsTouched) {
+    const auto tooDeep = [](const std::u16string& base) {
+        return base + std::u16string(platform::longestPathName() - base.size() - 20, u'p') +
+               std::u16string(1, platform::pathDelimiters()[0]);
+    };
+    const std::pair<const char*, std::function<std::u16string(const std::u16string&)>> cases[] = {
+        {"none", [](const std::u16string&) { return std::u16string(); }},
+        {"too deep", tooDeep},
+    };
+    for (const auto& [what, baseOf] : cases) {
+        SCOPED_TRACE(what);
+        Fixture f;
+        f.suite.addEverything();
+        const auto before = f.suite.snapshot();
+        const auto previous = fs::current_path();
+        fs::current_path(f.suite.folder.path());
 
-    RunMigration(f.window, u"");
+        RunMigration(f.window, baseOf(f.suite.base()));
 
-    fs::current_path(previous);
-    const Calls noFolder = {
-        "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!", "terminate"};
-    EXPECT_EQ(f.window.calls, start + noFolder);
-    EXPECT_EQ(f.suite.snapshot(), before);
+        fs::current_path(previous);
+        const Calls noFolder = {
+            "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!",
+            "terminate"};
+        EXPECT_EQ(f.window.calls, start + noFolder);
+        EXPECT_EQ(f.suite.snapshot(), before);
+    }
 }
 
 TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {

@@ -116,15 +116,17 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
     HMODULE image = LoadLibraryExW(MIGRATOR_EXE, nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr);
     // Statically linked: nothing but what Windows itself ships.
-    const std::vector<std::string> shipped = {"comctl32.dll", "gdi32.dll",   "kernel32.dll",
-                                              "msvcrt.dll",   "shell32.dll", "user32.dll",
-                                              "uxtheme.dll"};
+    const std::vector<std::string> shipped = {"advapi32.dll", "comctl32.dll", "gdi32.dll",
+                                              "kernel32.dll", "msvcrt.dll",   "shell32.dll",
+                                              "user32.dll",   "uxtheme.dll"};
     for (const auto& dll : importsOf(image))
         EXPECT_TRUE(std::find(shipped.begin(), shipped.end(), dll) != shipped.end()) << dll;
 
     const std::string manifest = resourceText(image, RT_MANIFEST, MAKEINTRESOURCEW(1));
     for (const char* part : {"PerMonitorV2", "Microsoft.Windows.Common-Controls",
-                             "version=\"6.0.0.0\"", "level=\"asInvoker\""})
+                             "version=\"6.0.0.0\"", "level=\"asInvoker\"",
+                             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                             "WindowsSettings\">true</longPathAware>"})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     EXPECT_NE(FindResourceW(image, L"MAINICON", RT_GROUP_ICON), nullptr);
     FreeLibrary(image);

@@ -1,0 +1,489 @@
+// What the Windows backend keeps of a file it replaces, how it bears with a file that another
+// program holds for a moment, and the executable's path beyond 260 characters. The holder is
+// this test program started again, as a virus scanner would hold a file: open for reading,
+// sharing reading and writing but not the file's removal.
+
+#include "Installation.h"
+#include "Recorder.h"
+#include "TempFolder.h"
+#include "migration/Exception.h"
+#include "migration/IniFiles.h"
+#include "migration/MigrationRun.h"
+#include "migration/PathRules.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <functional>
+#include <optional>
+#include <shellapi.h>
+#include <utility>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring ownPath() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+std::wstring quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+// The holder's side: opens the file, tells so, holds it for the time given, then lets go.
+int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready) {
+    const HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 1;
+    const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready);
+    SetEvent(event);
+    CloseHandle(event);
+    Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
+    CloseHandle(handle);
+    return 0;
+}
+
+// Another process holds the file from construction on, for the time given.
+class ScannerHold {
+public:
+    ScannerHold(const fs::path& file, DWORD milliseconds) {
+        static int count = 0;
+        const std::wstring ready = L"migrador-hold-" + std::to_wstring(GetCurrentProcessId()) +
+                                   L"-" + std::to_wstring(++count);
+        event_ = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+        std::wstring command = quoted(ownPath()) + L" --hold " + quoted(file.wstring()) + L" " +
+                               std::to_wstring(milliseconds) + L" " + ready;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
+            return;
+        const HANDLE waits[] = {event_, process_.hProcess};
+        holding_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    ScannerHold(const ScannerHold&) = delete;
+    ScannerHold& operator=(const ScannerHold&) = delete;
+    ~ScannerHold() {
+        if (process_.hProcess) {
+            WaitForSingleObject(process_.hProcess, 30000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        CloseHandle(event_);
+    }
+    bool holding() const { return holding_; }
+
+private:
+    HANDLE event_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool holding_ = false;
+};
+
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The access list of a file: whether it is protected from inheritance, and its entries.
+struct Access {
+    bool isProtected = false;
+    std::vector<std::string> entries;
+    bool operator==(const Access&) const = default;
+};
+
+std::optional<Access> accessOf(const fs::path& file) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return std::nullopt;
+    Access access;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        if (GetAce(list, i, &entry)) {
+            const auto* header = static_cast<const ACE_HEADER*>(entry);
+            access.entries.emplace_back(static_cast<const char*>(entry), header->AceSize);
+        }
+    }
+    LocalFree(descriptor);
+    return access;
+}
+
+// Narrows the file's access to this user and the administrators, with nothing inherited.
+bool narrowAccess(const fs::path& file) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = GetTokenInformation(token, TokenUser, user.data(), size, &size) != 0;
+    CloseHandle(token);
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD administratorsSize = sizeof administrators;
+    if (!known || !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators,
+                                      &administratorsSize))
+        return false;
+    EXPLICIT_ACCESSW grants[2] = {};
+    const PSID sids[2] = {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, administrators};
+    const DWORD rights[2] = {FILE_ALL_ACCESS, FILE_GENERIC_READ};
+    for (int i = 0; i < 2; ++i) {
+        grants[i].grfAccessPermissions = rights[i];
+        grants[i].grfAccessMode = SET_ACCESS;
+        grants[i].grfInheritance = NO_INHERITANCE;
+        grants[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        grants[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
+    }
+    PACL list = nullptr;
+    if (SetEntriesInAclW(2, grants, nullptr, &list) != ERROR_SUCCESS)
+        return false;
+    std::wstring name = file.wstring();
+    const DWORD result =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr);
+    LocalFree(list);
+    return result == ERROR_SUCCESS;
+}
+
+constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+
+DWORD attributesOf(const fs::path& file) {
+    return GetFileAttributesW(file.c_str()) & keptAttributes;
+}
+
+const std::u16string oldValue = u"C:\\DADOS\\BANCO.GDB";
+const std::u16string newValue = u"C:\\DADOS\\BANCO.FDB";
+
+// One write of the back-office key into a settings file that stands as the case prepared
+// it; what must hold of the file afterwards.
+struct WriteCase {
+    const char* what;
+    // Where the file stands below the folder; the tool names it Talbrix/Quorvane.ini.
+    const char* stored;
+    // Prepares the file; false when this system cannot show what the case is about, with
+    // the reason.
+    std::function<std::optional<std::string>(const fs::path& file)> prepare;
+    // How long another process holds the file from the moment of the write.
+    DWORD heldFor = 0;
+    bool written = true;
+};
+
+TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
+    const auto noPreparation = [](const fs::path&) { return std::optional<std::string>(); };
+    const WriteCase cases[] = {
+        {"a name in capitals keeps its spelling", "TALBRIX/QUORVANE.INI", noPreparation},
+        {"hidden, system and archive stay set", "Talbrix/Quorvane.ini",
+         [](const fs::path& file) -> std::optional<std::string> {
+             SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                  FILE_ATTRIBUTE_ARCHIVE);
+             if (attributesOf(file) !=
+                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
+                 return "the file system does not hold these attributes here";
+             return std::nullopt;
+         }},
+        {"an explicit, protected access list stays", "Talbrix/Quorvane.ini",
+         [](const fs::path& file) -> std::optional<std::string> {
+             if (!narrowAccess(file))
+                 return "the access list cannot be set here";
+             const auto narrowed = accessOf(file);
+             if (!narrowed || !narrowed->isProtected || narrowed->entries.size() != 2)
+                 return "the file system does not hold an access list here";
+             return std::nullopt;
+         }},
+        {"a file held for a moment is written once it is let go", "Talbrix/Quorvane.ini",
+         noPreparation, 300},
+        {"a file held for ten seconds is not written", "Talbrix/Quorvane.ini", noPreparation, 10000,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        const fs::path file = tmp / c.stored;
+        const std::string before = ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" +
+                                        oldValue + u"\r\nUsuario=SYSDBA\r\n");
+        writeBytes(file, before);
+        if (const auto reason = c.prepare(file)) {
+            std::printf("[          ] %s: not shown, %s\n", c.what, reason->c_str());
+            continue;
+        }
+        const DWORD attributes = attributesOf(file);
+        const auto access = accessOf(file);
+        const auto names = entries(tmp.path());
+        const std::u16string name = tmp.name(u"Talbrix/Quorvane.ini");
+
+        std::optional<ScannerHold> holder;
+        if (c.heldFor) {
+            holder.emplace(file, c.heldFor);
+            ASSERT_TRUE(holder->holding());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<std::u16string> error;
+        try {
+            TIniFile(name).WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", newValue);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        const double took = secondsSince(start);
+        if (c.heldFor)
+            std::printf("[          ] %s: held for %.1f s, the write %s after %.2f s\n", c.what,
+                        c.heldFor / 1000.0, error ? "failed" : "succeeded", took);
+        holder.reset();
+
+        EXPECT_EQ(entries(tmp.path()), names) << "a name changed, or a temporary was left";
+        if (c.written) {
+            EXPECT_FALSE(error) << utf8(*error);
+            EXPECT_EQ(readBytes(file),
+                      ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" + newValue +
+                           u"\r\nUsuario=SYSDBA\r\n"));
+        } else {
+            EXPECT_EQ(error, u"Unable to write to " + name);
+            EXPECT_EQ(readBytes(file), before);
+            EXPECT_LT(took, 8.0) << "the retries are bounded";
+        }
+        EXPECT_EQ(attributesOf(file), attributes);
+        EXPECT_EQ(accessOf(file), access);
+    }
+}
+
+// A suite laid out in folder, whose settings name its database as base does: the names as
+// stored() spells them.
+void layOutSuite(const fs::path& folder, const std::u16string& base,
+                 const std::function<std::u16string(std::u16string_view)>& stored) {
+    for (const char16_t* exe : {u"Talbrix/Talbrix.exe", u"Zorp/Zorp.exe", u"Kestal/Ombrive.exe"})
+        writeBytes(folder / stored(exe), "MZ");
+    writeBytes(folder / stored(Installation::databaseName),
+               Installation::databaseContent(64 * 1024));
+    for (const auto* s : allSettingsFiles)
+        writeBytes(folder / stored(s->file),
+                   settingsText(*s, base + std::u16string(Installation::databaseName)));
+}
+
+// What the run leaves of a suite laid out by layOutSuite, as a list of names.
+std::vector<std::string>
+convertedNames(std::vector<std::string> names,
+               const std::function<std::u16string(std::u16string_view)>& stored) {
+    const auto spelled = [&](std::u16string_view relative) {
+        return fs::path(stored(relative)).generic_string();
+    };
+    std::erase(names, spelled(Installation::databaseName));
+    names.push_back(spelled(Installation::backupName));
+    names.push_back(spelled(Installation::newDatabaseName));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Some copies of the suite name their folders and files in capitals; after a run every name
+// stands as it stood.
+TEST(SettingsWrite, ARunKeepsEveryNameOfAnInstallationInCapitals) {
+    TempFolder tmp;
+    const auto capitals = [](std::u16string_view relative) { return UpperCase(relative); };
+    layOutSuite(tmp.path(), tmp.base(), capitals);
+    const auto before = entries(tmp.path());
+
+    Recorder window;
+    RunMigration(window, tmp.base());
+    ASSERT_EQ(window.calls.back(), "terminate");
+    EXPECT_EQ(window.calls[window.calls.size() - 2], "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!");
+    EXPECT_EQ(entries(tmp.path()), convertedNames(before, capitals));
+    const std::u16string newPath = NewDatabasePath(tmp.name(Installation::databaseName));
+    for (const auto* s : allSettingsFiles)
+        EXPECT_EQ(readBytes(tmp / capitals(s->file)), settingsText(*s, newPath)) << utf8(s->file);
+}
+
+// The copy's rename waits for a destination that another program holds for a moment, and
+// gives up after about two seconds.
+TEST(Copy, WaitsForADestinationHeldForAMoment) {
+    const std::pair<DWORD, bool> cases[] = {{300, true}, {10000, false}};
+    for (const auto& [heldFor, replaced] : cases) {
+        SCOPED_TRACE("held for " + std::to_string(heldFor) + " ms");
+        TempFolder tmp;
+        writeBytes(tmp / "banco.gdb", "database");
+        writeBytes(tmp / "BANCO.FDB", "old");
+        const ScannerHold holder(tmp / "BANCO.FDB", heldFor);
+        ASSERT_TRUE(holder.holding());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false),
+                  replaced);
+        std::printf("[          ] copy over a file held for %.1f s: %s after %.2f s\n",
+                    heldFor / 1000.0, replaced ? "replaced" : "refused", secondsSince(start));
+        EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), replaced ? "database" : "old");
+        EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+    }
+}
+
+// From 64 MiB on the copy bypasses the system's cache; it must come out the same.
+TEST(Copy, ALargeDatabaseComesOutWhole) {
+    TempFolder tmp;
+    const std::string content = Installation::databaseContent((std::size_t{64} << 20) + 4099);
+    writeBytes(tmp / "banco.gdb", content);
+    ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
+    EXPECT_TRUE(readBytes(tmp / "BANCO.FDB") == content) << "the copy's bytes differ";
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+}
+
+// The lines that the migration's console program printed, run as driver.
+std::vector<std::string> runDriver(const fs::path& driver) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE output = nullptr, input = nullptr;
+    if (!CreatePipe(&output, &input, &inherited, 0))
+        return {"no pipe"};
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = input;
+    PROCESS_INFORMATION process{};
+    std::wstring command = quoted(driver.wstring());
+    const bool started = CreateProcessW(driver.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
+    CloseHandle(input);
+    std::string text;
+    char chunk[4096];
+    DWORD count = 0;
+    while (started && ReadFile(output, chunk, sizeof chunk, &count, nullptr) && count > 0)
+        text.append(chunk, count);
+    CloseHandle(output);
+    if (!started)
+        return {"not started: error " + std::to_string(startError)};
+    WaitForSingleObject(process.hProcess, 60000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The machine as far as names beyond MAX_PATH go, for as long as it lives: whether it lets
+// programs use them, and, under Wine, which Windows the program named sees (Wine shows
+// Windows 7 by default, where no program may use them).
+class LongPaths {
+public:
+    LongPaths(bool enabled, const wchar_t* program)
+        : appDefaults_(L"Software\\Wine\\AppDefaults\\") {
+        appDefaults_ += program;
+        const DWORD value = enabled ? 1 : 0;
+        set_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, fileSystem, L"LongPathsEnabled", REG_DWORD,
+                               &value, sizeof value) == ERROR_SUCCESS;
+        const wchar_t windows10[] = L"win10";
+        if (underWine())
+            set_ = set_ && RegSetKeyValueW(HKEY_CURRENT_USER, appDefaults_.c_str(), L"Version",
+                                           REG_SZ, windows10, sizeof windows10) == ERROR_SUCCESS;
+    }
+    LongPaths(const LongPaths&) = delete;
+    LongPaths& operator=(const LongPaths&) = delete;
+    ~LongPaths() {
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, fileSystem, L"LongPathsEnabled");
+        if (underWine())
+            RegDeleteTreeW(HKEY_CURRENT_USER, appDefaults_.c_str());
+    }
+    bool set() const { return set_; }
+
+private:
+    static constexpr const wchar_t* fileSystem = L"SYSTEM\\CurrentControlSet\\Control\\FileSystem";
+    std::wstring appDefaults_;
+    bool set_ = false;
+};
+
+// A tool started from a folder so deep that its names pass 260 characters works there where
+// the system takes such names, or changes nothing and says it cannot find its folder; it
+// never reports success with nothing done. Programs start from names of up to 259
+// characters, so the folder is as deep as that allows.
+TEST(ExecutablePath, AFolderWhoseNamesPass260Characters) {
+    for (const bool longPaths : {false, true}) {
+        SCOPED_TRACE(longPaths ? "long paths enabled" : "long paths not enabled");
+        const LongPaths setting(longPaths, L"m.exe");
+        ASSERT_TRUE(setting.set());
+        TempFolder tmp;
+        std::wstring name = tmp.path().wstring();
+        while (name.size() < MAX_PATH - 1 - std::wcslen(L"\\m.exe"))
+            name += (name.size() % 64 == 0 ? L"\\" : L"p");
+        const fs::path folder = name;
+        fs::create_directories(folder);
+        const std::u16string base = u16(folder) + u"\\";
+        const auto asGiven = [](std::u16string_view relative) { return std::u16string(relative); };
+        layOutSuite(folder, base, asGiven);
+        // The library's folder listing stops at 260 characters: the files that the run may
+        // touch are looked at one by one.
+        const auto state = [&] {
+            std::vector<std::string> files;
+            for (const auto relative : {Installation::databaseName, Installation::backupName,
+                                        Installation::newDatabaseName})
+                files.push_back(fs::exists(folder / relative) ? readBytes(folder / relative) : "-");
+            for (const auto* s : allSettingsFiles)
+                files.push_back(readBytes(folder / s->file));
+            return files;
+        };
+        const auto before = state();
+
+        const fs::path driver = folder / "m.exe";
+        ASSERT_EQ(driver.wstring().size(), std::size_t{MAX_PATH - 1});
+        fs::copy_file(fs::path(MIGRATION_DRIVER).make_preferred(), driver);
+        const auto lines = runDriver(driver);
+        fs::remove(driver);
+        const std::vector<std::string> noFolder = {
+            "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!",
+            "terminate"};
+        const std::vector<std::string> success = {"box ALTERAÇÕES REALIZADAS COM SUCESSO!!!",
+                                                  "terminate"};
+        std::printf("[          ] from a folder of %zu characters, %s: %s\n", name.size(),
+                    longPaths ? "long paths enabled" : "long paths not enabled",
+                    lines.empty() ? "nothing" : lines[0].c_str());
+        if (!longPaths) {
+            EXPECT_EQ(lines, noFolder);
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        if (lines != success) {
+            // A refusal of its own: the profile functions may take no name that long.
+            EXPECT_TRUE(lines == noFolder ||
+                        (lines.size() == 1 && lines[0].starts_with("error Unable to write to ")))
+                << lines[0];
+            EXPECT_EQ(state(), before);
+            continue;
+        }
+        const std::u16string newPath =
+            NewDatabasePath(base + std::u16string(Installation::databaseName));
+        auto expected = before;
+        expected[2] = std::exchange(expected[0], "-");
+        expected[1] = expected[2];
+        for (std::size_t i = 0; i < std::size(allSettingsFiles); ++i)
+            expected[3 + i] = settingsText(*allSettingsFiles[i], newPath);
+        EXPECT_EQ(state(), expected);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (count == 5 && std::wcscmp(arguments[1], L"--hold") == 0)
+        return hold(arguments[2], arguments[3], arguments[4]);
+    LocalFree(arguments);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
