@@ -221,8 +221,7 @@ struct Sample {
     }
 
     // What a power cut must never do to the installation; the causes found.
-    std::vector<std::string> damage(const Tree& tree,
-                                    const std::set<std::string>& excused = {}) const {
+    std::vector<std::string> damage(const Tree& tree) const {
         std::vector<std::string> causes;
         const auto whole = [&](const std::string& file) {
             const std::string* bytes = tree.bytes(file);
@@ -235,8 +234,6 @@ struct Sample {
                 causes.push_back("a damaged file at " + file);
         bool namesNew = false;
         for (const auto& [file, old] : oldSettings) {
-            if (excused.count(file))
-                continue;
             const std::string* bytes = tree.bytes(file);
             if (!bytes)
                 causes.push_back(file + " is missing");
@@ -369,7 +366,6 @@ std::optional<std::string> layerUnavailable() {
 struct Found {
     Tree tree;
     std::string origin;
-    std::set<std::string> vacated;
 };
 
 void cutEverywhere(const Backend& backend) {
@@ -400,43 +396,25 @@ void cutEverywhere(const Backend& backend) {
             distinct.try_emplace(key,
                                  Found{std::move(state.tree),
                                        "cut after " + std::to_string(n) + " of " +
-                                           std::to_string(requests) + " requests, " + state.how,
-                                       std::move(state.vacated)});
+                                           std::to_string(requests) + " requests, " + state.how});
         }
     }
 
-    // Wine's ReplaceFileW renames the old file away and unlinks it before it renames the new
-    // one in; Windows documents the new file as taking the old one's name and identity, and
-    // the tool relies on that. States caught between those steps are Wine's own: they are
-    // counted and shown, not held against the tool, which is checked on everything else.
+    // Every state is judged, and every one gets its second run: a state that lost nothing
+    // may still mislead the next run into reporting success with the work undone.
     std::vector<std::string> failures;
-    std::map<std::string, std::pair<std::size_t, std::string>> wineOnly; // by cause
-    std::size_t secondRuns = 0;
     for (const auto& [key, found] : distinct) {
-        std::set<std::string> replacing;
-        for (const auto& file : found.vacated)
-            if (trial.sample.oldSettings.count(file))
-                replacing.insert(file);
-        std::vector<std::string> causes = trial.sample.damage(found.tree, replacing);
-        if (replacing.empty() && causes.empty()) {
-            ++secondRuns;
-            causes = trial.secondRun(found.tree);
-        } else if (!replacing.empty()) {
-            auto& [count, first] = wineOnly[joined(trial.sample.damage(found.tree), "; ")];
-            if (count++ == 0)
-                first = found.origin;
-        }
+        std::vector<std::string> causes = trial.sample.damage(found.tree);
+        const auto second = trial.secondRun(found.tree);
+        causes.insert(causes.end(), second.begin(), second.end());
         if (!causes.empty())
             failures.push_back(found.origin + ": " + joined(causes, "; "));
     }
 
     std::printf("[          ] %s: %zu cuts, %zu states (%zu distinct) checked, %zu second runs, "
                 "%zu failures\n",
-                backend.name.c_str(), cuts, states, distinct.size(), secondRuns, failures.size());
-    for (const auto& [cause, seen] : wineOnly)
-        std::printf("[          ]   not counted, %zu states inside Wine's ReplaceFileW, which is "
-                    "not atomic there: %s (first: %s)\n",
-                    seen.first, cause.c_str(), seen.second.c_str());
+                backend.name.c_str(), cuts, states, distinct.size(), distinct.size(),
+                failures.size());
     for (const auto& failure : failures)
         std::printf("[          ]   FAILED %s\n", failure.c_str());
     EXPECT_TRUE(failures.empty()) << failures.size() << " states failed, each listed above";

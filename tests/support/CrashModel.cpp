@@ -216,7 +216,6 @@ std::vector<CrashState> crashStates(const Disk& before,
 
     std::vector<CrashState> states;
     std::map<std::string, std::size_t> names = initialNames;
-    std::set<std::string> vacated;
     for (std::size_t kept = 0; kept <= folderOps.size(); ++kept) {
         if (kept > 0) {
             const auto& r = journal[folderOps[kept - 1]];
@@ -226,7 +225,6 @@ std::vector<CrashState> crashStates(const Disk& before,
             case Op::mkdir:
             case Op::symlink:
                 names[r.path] = id;
-                vacated.erase(r.path);
                 break;
             case Op::unlink:
             case Op::rmdir:
@@ -234,7 +232,6 @@ std::vector<CrashState> crashStates(const Disk& before,
                 break;
             case Op::link:
                 names[r.otherPath] = id;
-                vacated.erase(r.otherPath);
                 break;
             case Op::rename: {
                 std::map<std::string, std::size_t> moved;
@@ -248,8 +245,6 @@ std::vector<CrashState> crashStates(const Disk& before,
                 }
                 names.erase(r.otherPath);
                 names.insert(moved.begin(), moved.end());
-                vacated.insert(r.path);
-                vacated.erase(r.otherPath);
                 break;
             }
             default:
@@ -280,10 +275,6 @@ std::vector<CrashState> crashStates(const Disk& before,
             choices.push_back({"all unflushed data torn", allTorn});
         }
 
-        std::set<std::string> stillVacated;
-        for (const auto& name : vacated)
-            if (!names.count(name))
-                stillVacated.insert(name);
         for (const auto& [what, variants] : choices) {
             CrashState state;
             for (const auto& [name, id] : names) {
@@ -298,7 +289,6 @@ std::vector<CrashState> crashStates(const Disk& before,
             }
             state.how = std::to_string(kept) + " of " + std::to_string(folderOps.size()) +
                         " folder changes kept (" + std::to_string(flushed) + " flushed), " + what;
-            state.vacated = stillVacated;
             states.push_back(std::move(state));
         }
     }

@@ -54,8 +54,6 @@ struct CrashState {
     Tree tree;
     // Which changes to folders and which data survived.
     std::string how;
-    // Names that a surviving rename moved away and where nothing stands now.
-    std::set<std::string> vacated;
 };
 
 // Every state the model allows once the journal has been served on before.
