@@ -1,9 +1,6 @@
-#include "ApplicationRules.h"
+#include "app/ApplicationRules.h"
 
-#include "migration/Exception.h"
 #include "platform/Unicode.h"
-
-#include <exception>
 
 std::u16string ApplicationTitle(std::u16string_view exeName, std::u16string_view delimiters) {
     const auto last = exeName.find_last_of(delimiters);
@@ -35,16 +32,4 @@ std::u16string MessageBoxText(std::u16string_view text, std::u16string_view line
             ++i;
     }
     return result;
-}
-
-std::u16string CaughtErrorMessage() {
-    try {
-        throw;
-    } catch (const Exception& error) {
-        return error.Message();
-    } catch (const std::exception& error) {
-        return platform::utf8ToUtf16(error.what()).value_or(u"?");
-    } catch (...) {
-        return u"?";
-    }
 }

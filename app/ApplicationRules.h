@@ -17,7 +17,3 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // A message box begins a new line at each carriage return; a CR LF pair is one break. Each
 // break is written as lineBreak, the toolkit's own.
 std::u16string MessageBoxText(std::u16string_view text, std::u16string_view lineBreak);
-
-// The message of the error being handled; to be called inside a catch block. Our own
-// errors carry UTF-16 text, the standard ones UTF-8.
-std::u16string CaughtErrorMessage();

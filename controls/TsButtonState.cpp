@@ -1,4 +1,4 @@
-#include "TsButtonState.h"
+#include "controls/TsButtonState.h"
 
 bool TsButtonState::TrackMouse(bool above, bool enabled) {
     if (!enabled || skinData_.OwnerDestroying())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
 
 // States of the push-button element that the styled look draws.
 enum class TThemedButton {

@@ -1,4 +1,4 @@
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsSkinManager.h"
+#include "controls/TsSkinManager.h"
 
 #include <cstdint>
 #include <optional>

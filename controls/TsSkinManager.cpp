@@ -1,4 +1,4 @@
-#include "TsSkinManager.h"
+#include "controls/TsSkinManager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TsVersion.h"
+#include "controls/TsVersion.h"
 
 #include <algorithm>
 

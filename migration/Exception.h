@@ -14,3 +14,7 @@ private:
     std::u16string message_;
     std::string utf8_;
 };
+
+// The message of the error being handled; to be called inside a catch block. Our own
+// errors carry UTF-16 text, the standard ones UTF-8.
+std::u16string CaughtErrorMessage();

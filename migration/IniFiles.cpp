@@ -1,4 +1,4 @@
-#include "IniFiles.h"
+#include "migration/IniFiles.h"
 
 #include "platform/Platform.h"
 

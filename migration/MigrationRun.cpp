@@ -1,7 +1,7 @@
-#include "MigrationRun.h"
+#include "migration/MigrationRun.h"
 
-#include "IniFiles.h"
-#include "PathRules.h"
+#include "migration/IniFiles.h"
+#include "migration/PathRules.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

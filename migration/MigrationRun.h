@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowServices.h"
+#include "migration/WindowServices.h"
 
 #include <string>
 

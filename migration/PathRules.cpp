@@ -1,6 +1,4 @@
-#include "PathRules.h"
-
-#include "platform/Platform.h"
+#include "migration/PathRules.h"
 
 std::u16string Copy(std::u16string_view text, long long index, long long count) {
     const auto length = static_cast<long long>(text.size());
@@ -45,12 +43,4 @@ bool HasGdbExtension(std::u16string_view databasePath) {
 std::u16string NewDatabasePath(std::u16string_view databasePath) {
     return UpperCase(Copy(databasePath, 1, static_cast<long long>(databasePath.size()) - 3) +
                      u"fdb");
-}
-
-std::u16string GetExeName() {
-    return platform::executablePath();
-}
-
-std::u16string BaseFolder() {
-    return ExtractFilePath(GetExeName(), platform::pathDelimiters());
 }

@@ -22,8 +22,3 @@ std::u16string JoinPath(std::u16string_view baseFolder, std::u16string_view rela
 std::u16string DatabaseExtension(std::u16string_view databasePath);
 bool HasGdbExtension(std::u16string_view databasePath);
 std::u16string NewDatabasePath(std::u16string_view databasePath);
-
-std::u16string GetExeName();
-
-// The folder of the running executable, ending with its delimiter.
-std::u16string BaseFolder();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The operating system as the tool sees it. Two backends implement this header:
-// platform_win32.cpp calls the Win32 API, platform_posix.cpp gives the same results
+// platform/win32 calls the Win32 API, platform/posix gives the same results
 // on POSIX systems (names resolved as Windows would, profile files read and written
 // the way Windows does). Every function reports by its result and never throws.
 

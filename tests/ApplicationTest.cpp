@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "app/qt/Application.h"
 #include "MessageBoxes.h"
-#include "TsButton.h"
+#include "controls/qt/TsButton.h"
 #include "migration/IniFiles.h"
 
 #include <gtest/gtest.h>

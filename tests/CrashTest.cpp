@@ -11,7 +11,7 @@
 #include "WindowDriver.h"
 #include "migration/IniFiles.h"
 #include "migration/MigrationRun.h"
-#include "platform/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The real window and the real run together, on a sample installation: the button is
 // pressed and each message box answered as a user would.
-#include "Application.h"
 #include "Installation.h"
 #include "MessageBoxes.h"
-#include "UPrincipal.h"
+#include "app/qt/Application.h"
+#include "app/qt/UPrincipal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The rules of the window and its controls that both front ends share: the same tables run
 // on the Linux build and, under Wine, on the Windows one.
-#include "ApplicationRules.h"
-#include "TsButtonState.h"
-#include "TsCommonData.h"
-#include "TsSkinManager.h"
-#include "TsVersion.h"
+#include "app/ApplicationRules.h"
+#include "controls/TsButtonState.h"
+#include "controls/TsCommonData.h"
+#include "controls/TsSkinManager.h"
+#include "controls/TsVersion.h"
 #include "migration/IniFiles.h"
 
 #include <gtest/gtest.h>

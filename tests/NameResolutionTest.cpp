@@ -1,7 +1,7 @@
 #include "TempFolder.h"
 #include "platform/Platform.h"
-#include "platform/PosixFiles.h"
 #include "platform/Unicode.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "migration/PathRules.h"
+#include "migration/BaseFolder.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

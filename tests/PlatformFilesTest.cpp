@@ -13,7 +13,7 @@
 #endif
 #ifdef __linux__
 #include "Installation.h"
-#include "platform/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
 #include <cstddef>

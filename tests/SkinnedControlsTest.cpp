@@ -1,8 +1,8 @@
-#include "TsButton.h"
-#include "TsCommonData.h"
-#include "TsLabel.h"
-#include "TsPanel.h"
-#include "TsProgressBar.h"
+#include "controls/TsCommonData.h"
+#include "controls/qt/TsButton.h"
+#include "controls/qt/TsLabel.h"
+#include "controls/qt/TsPanel.h"
+#include "controls/qt/TsProgressBar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TsButton.h"
+#include "controls/qt/TsButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs with QT_SCALE_FACTOR at 2: the window keeps its layout in device-independent
 // pixels and shows it at twice as many device pixels.
-#include "Application.h"
-#include "UPrincipal.h"
+#include "app/qt/Application.h"
+#include "app/qt/UPrincipal.h"
 
 #include <gtest/gtest.h>
 

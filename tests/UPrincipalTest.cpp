@@ -1,6 +1,6 @@
-#include "UPrincipal.h"
-#include "Application.h"
+#include "app/qt/UPrincipal.h"
 #include "TempFolder.h"
+#include "app/qt/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "UPrincipal.h"
+#include "app/qt/UPrincipal.h"
 
 #include "migration/MigrationRun.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Application.h"
-#include "TsButton.h"
-#include "TsLabel.h"
-#include "TsPanel.h"
-#include "TsProgressBar.h"
-#include "migration/PathRules.h"
+#include "app/qt/Application.h"
+#include "controls/qt/TsButton.h"
+#include "controls/qt/TsLabel.h"
+#include "controls/qt/TsPanel.h"
+#include "controls/qt/TsProgressBar.h"
+#include "migration/BaseFolder.h"
 #include "migration/WindowServices.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "TsVersion.h"
-#include "UPrincipal.h"
+#include "app/qt/Application.h"
+#include "app/qt/UPrincipal.h"
+#include "controls/TsVersion.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
-#include "Application.h"
+#include "app/win32/Application.h"
 
-#include "ApplicationRules.h"
-#include "migration/PathRules.h"
+#include "app/ApplicationRules.h"
+#include "migration/BaseFolder.h"
+#include "migration/Exception.h"
 #include "platform/Platform.h"
 
 #include <commctrl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TWinControl.h"
+#include "controls/win32/TWinControl.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "UPrincipal.h"
+#include "app/win32/UPrincipal.h"
 
 #include "migration/MigrationRun.h"
 

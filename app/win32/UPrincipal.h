@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Application.h"
-#include "TsButton.h"
-#include "TsLabel.h"
-#include "TsPanel.h"
-#include "TsProgressBar.h"
-#include "migration/PathRules.h"
+#include "app/win32/Application.h"
+#include "controls/win32/TsButton.h"
+#include "controls/win32/TsLabel.h"
+#include "controls/win32/TsPanel.h"
+#include "controls/win32/TsProgressBar.h"
+#include "migration/BaseFolder.h"
 #include "migration/WindowServices.h"
 
 #include <vector>

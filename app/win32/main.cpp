@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "TsVersion.h"
-#include "UPrincipal.h"
+#include "app/win32/Application.h"
+#include "app/win32/UPrincipal.h"
+#include "controls/TsVersion.h"
 
 #include <shellapi.h>
 

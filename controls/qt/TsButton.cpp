@@ -1,4 +1,4 @@
-#include "TsButton.h"
+#include "controls/qt/TsButton.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsButtonState.h"
+#include "controls/TsButtonState.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
-#include "TsLabel.h"
+#include "controls/qt/TsLabel.h"
 
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
 
 TsLabel::TsLabel(QWidget* parent) : QLabel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "TsPanel.h"
+#include "controls/qt/TsPanel.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "TsProgressBar.h"
+#include "controls/qt/TsProgressBar.h"
 
 TsProgressBar::TsProgressBar(QWidget* parent) : QProgressBar(parent), skinData_(this, u"GAUGE") {
     setOrientation(Qt::Horizontal);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
 
 #include <QProgressBar>
 

@@ -1,6 +1,6 @@
-#include "TWinControl.h"
+#include "controls/win32/TWinControl.h"
 
-#include "ApplicationRules.h"
+#include "migration/Exception.h"
 
 #include <commctrl.h>
 

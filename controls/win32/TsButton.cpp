@@ -1,4 +1,4 @@
-#include "TsButton.h"
+#include "controls/win32/TsButton.h"
 
 #include <vsstyle.h>
 #include <windowsx.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TWinControl.h"
-#include "TsButtonState.h"
+#include "controls/TsButtonState.h"
+#include "controls/win32/TWinControl.h"
 
 #include <uxtheme.h>
 

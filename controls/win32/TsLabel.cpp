@@ -1,6 +1,6 @@
-#include "TsLabel.h"
+#include "controls/win32/TsLabel.h"
 
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
 
 #include <commctrl.h>
 

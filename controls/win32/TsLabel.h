@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TWinControl.h"
-#include "TsSkinManager.h"
+#include "controls/TsSkinManager.h"
+#include "controls/win32/TWinControl.h"
 
 // The standard label with a skin layer: a STATIC control on one line, without wrapping and
 // without mnemonics, its text at the left and at the top, cut where the control ends. Its

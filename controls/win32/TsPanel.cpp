@@ -1,4 +1,4 @@
-#include "TsPanel.h"
+#include "controls/win32/TsPanel.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TWinControl.h"
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
+#include "controls/win32/TWinControl.h"
 
 #include <functional>
 

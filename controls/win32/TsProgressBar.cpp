@@ -1,4 +1,4 @@
-#include "TsProgressBar.h"
+#include "controls/win32/TsProgressBar.h"
 
 #include <commctrl.h>
 

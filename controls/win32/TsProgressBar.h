@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TWinControl.h"
-#include "TsCommonData.h"
+#include "controls/TsCommonData.h"
+#include "controls/win32/TWinControl.h"
 
 // The standard progress bar, msctls_progress32, with a skin layer; unskinned, every
 // message goes to the native bar and the platform draws it. Horizontal, range 0 to 100

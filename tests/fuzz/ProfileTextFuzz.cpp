@@ -2,8 +2,8 @@
 // reads back as written, every other key reads as before, no line is lost or joined, the
 // encoding stays, and the bytes outside the edit are the old ones.
 
-#include "platform/ProfileText.h"
 #include "platform/Unicode.h"
+#include "platform/posix/ProfileText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

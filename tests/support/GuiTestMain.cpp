@@ -1,7 +1,7 @@
 // Entry of the GUI test programs: the application object of the tool on Qt's offscreen
 // platform, unless the caller chose a platform, so that tests run and are listed without a
 // display.
-#include "Application.h"
+#include "app/qt/Application.h"
 
 #include <gtest/gtest.h>
 

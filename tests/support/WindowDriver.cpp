@@ -1,7 +1,7 @@
 #include "WindowDriver.h"
 
-#include "Application.h"
-#include "UPrincipal.h"
+#include "app/qt/Application.h"
+#include "app/qt/UPrincipal.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // Writes PNGs of the main window in its looks, for the README and for eyes: idle with the
 // focused button, hot, pressed, and disabled with a status text and the bar at 5 of 8.
 // Runs on the offscreen platform; never part of the shipped program.
-#include "Application.h"
-#include "UPrincipal.h"
+#include "app/qt/Application.h"
+#include "app/qt/UPrincipal.h"
 
 #include <QDir>
 #include <QEnterEvent>

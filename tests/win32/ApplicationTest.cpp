@@ -1,9 +1,9 @@
 // The application object on Win32: the message box, the loop on the thread's queue and the
 // error display, in the real window.
-#include "ApplicationRules.h"
 #include "TempFolder.h"
-#include "UPrincipal.h"
 #include "Win32Support.h"
+#include "app/ApplicationRules.h"
+#include "app/win32/UPrincipal.h"
 #include "migration/IniFiles.h"
 
 #include <gtest/gtest.h>

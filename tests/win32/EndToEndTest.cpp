@@ -4,8 +4,8 @@
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
-#include "UPrincipal.h"
 #include "Win32Support.h"
+#include "app/win32/UPrincipal.h"
 
 #include <gtest/gtest.h>
 

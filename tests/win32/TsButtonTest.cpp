@@ -2,8 +2,8 @@
 // visual style or, in a child run with visual styles off, by the classic frame; hover, press,
 // focus and keys as the platform delivers them.
 #include "TempFolder.h"
-#include "UPrincipal.h"
 #include "Win32Support.h"
+#include "app/win32/UPrincipal.h"
 
 #include <gtest/gtest.h>
 

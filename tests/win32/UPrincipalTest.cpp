@@ -1,7 +1,7 @@
 // The main window on Win32: its frame, its controls and fonts at the screen's DPI (96, and
 // 144 in a child run with the desktop's LogPixels set), its layout anew on a move to a
 // denser monitor, and the services the run takes from it.
-#include "UPrincipal.h"
+#include "app/win32/UPrincipal.h"
 #include "TempFolder.h"
 #include "Win32Support.h"
 

@@ -1,7 +1,7 @@
-#include "Platform.h"
-#include "PosixFiles.h"
-#include "Temporaries.h"
-#include "Unicode.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/Platform.h"
+#include "platform/Temporaries.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,10 +20,6 @@
 namespace platform {
 
 namespace {
-
-bool isSeparator(char16_t c) {
-    return c == u'/' || c == u'\\';
-}
 
 class FileDescriptor {
 public:
@@ -49,31 +45,6 @@ std::string folderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The entry of folder that stands for component: itself when it exists under that exact
-// spelling, else the first case variant in byte order, else the spelling given.
-std::string matchComponent(const std::string& folder, const std::string& component) {
-    struct stat st;
-    const std::string listed = folder.empty() ? "." : folder;
-    const std::string exact =
-        folder.empty() || folder.back() == '/' ? folder + component : folder + "/" + component;
-    if (component == "." || component == ".." || ::lstat(exact.c_str(), &st) == 0)
-        return component;
-    const std::u16string wanted = fileNameToUtf16(component);
-    DIR* dir = ::opendir(listed.c_str());
-    if (!dir)
-        return component;
-    std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() < wanted.size() || (!best.empty() && name >= best))
-            continue;
-        if (equalsIgnoringCase(fileNameToUtf16(name), wanted))
-            best = name;
-    }
-    ::closedir(dir);
-    return best.empty() ? component : best;
 }
 
 // A folder's entries reach the disk only with a flush of their own. A file system that
@@ -349,85 +320,9 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
     return syncFolder(folderOf(source));
 }
 
-// The folder that holds the running executable, as the tool names it and as the file
-// system spells it.
-struct OwnFolder {
-    std::u16string name;
-    std::string bytes;
-};
-
-std::string executableLink() {
-    std::string buffer(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            return {};
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            buffer.resize(n);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-const OwnFolder& ownFolder() {
-    static const OwnFolder folder = [] {
-        OwnFolder own;
-        const std::string exe = executableLink();
-        const auto slash = exe.rfind('/');
-        if (slash != std::string::npos) {
-            own.bytes = exe.substr(0, slash + 1);
-            own.name = fileNameToUtf16(own.bytes);
-        }
-        return own;
-    }();
-    return folder;
-}
-
 } // namespace
 
 namespace posix {
-
-std::optional<std::string> resolvePath(std::u16string_view path) {
-    if (path.empty() || path.find(u'\0') != std::u16string_view::npos)
-        return std::nullopt;
-    const bool driveLetter =
-        path.size() >= 2 && path[1] == u':' &&
-        ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
-    const bool serverName = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-    if (driveLetter || serverName)
-        return std::nullopt;
-
-    // The tool's own folder is taken as it stands: a Linux folder name may hold a
-    // backslash, which is no separator there.
-    std::string resolved;
-    const OwnFolder& own = ownFolder();
-    if (!own.name.empty() && path.size() >= own.name.size() &&
-        equalsIgnoringCase(path.substr(0, own.name.size()), own.name)) {
-        resolved = own.bytes;
-        path.remove_prefix(own.name.size());
-    } else if (isSeparator(path.front())) {
-        resolved = "/";
-    }
-    const auto bytes = fileNameFromUtf16(path);
-    if (!bytes)
-        return std::nullopt;
-
-    for (std::size_t start = 0; start <= bytes->size();) {
-        const std::size_t end = std::min(bytes->find_first_of("/\\", start), bytes->size());
-        const std::string component = bytes->substr(start, end - start);
-        start = end + 1;
-        if (component.empty())
-            continue;
-        const std::string match = matchComponent(resolved, component);
-        if (!resolved.empty() && resolved.back() != '/')
-            resolved += '/';
-        resolved += match;
-    }
-    if (!path.empty() && isSeparator(path.back()) && resolved.back() != '/')
-        resolved += '/';
-    return resolved;
-}
 
 bool replaceFile(const std::string& path, std::span<const std::string_view> content, mode_t mode) {
     PendingFile out(path);
@@ -449,19 +344,6 @@ bool replaceFile(const std::string& path, std::span<const std::string_view> cont
 }
 
 } // namespace posix
-
-std::u16string_view pathDelimiters() {
-    return u"/";
-}
-
-std::u16string executablePath() {
-    return fileNameToUtf16(executableLink());
-}
-
-std::size_t longestPathName() {
-    // The kernel's limit counts bytes; a unit of UTF-16 takes up to three of them in UTF-8.
-    return (PATH_MAX - 1) / 3;
-}
 
 bool fileExists(const std::u16string& path, bool followLink) {
     const auto resolved = posix::resolvePath(path);

@@ -1,6 +1,6 @@
-#include "Platform.h"
-#include "PosixFiles.h"
-#include "ProfileText.h"
+#include "platform/Platform.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/posix/ProfileText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Pieces of the POSIX backend that its file functions and its profile files share.
+// Pieces of the POSIX backend that its names, its file functions and its profile files
+// share.
 
 #include <cstddef>
 #include <optional>

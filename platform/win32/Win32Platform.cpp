@@ -1,6 +1,6 @@
-#include "Platform.h"
-#include "Temporaries.h"
-#include "Unicode.h"
+#include "platform/Platform.h"
+#include "platform/Temporaries.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "ProfileText.h"
+#include "platform/posix/ProfileText.h"
 
-#include "Unicode.h"
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <array>

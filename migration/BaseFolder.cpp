@@ -1,0 +1,12 @@
+#include "migration/BaseFolder.h"
+
+#include "migration/PathRules.h"
+#include "platform/Platform.h"
+
+std::u16string GetExeName() {
+    return platform::executablePath();
+}
+
+std::u16string BaseFolder() {
+    return ExtractFilePath(GetExeName(), platform::pathDelimiters());
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// Where the tool finds the installation: the folder that holds its own executable. Unlike
+// the path rules, these ask the system.
+
+#include <string>
+
+// The full path of the running executable; empty when it cannot be had whole.
+std::u16string GetExeName();
+
+// The folder of the running executable, ending with its delimiter; empty without one.
+std::u16string BaseFolder();
