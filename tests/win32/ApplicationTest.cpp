@@ -25,7 +25,7 @@ struct Shown {
 void soon(std::function<void()> work) {
     static thread_local std::function<void()> pending;
     pending = std::move(work);
-    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
         KillTimer(nullptr, id);
         auto run = std::move(pending);
         run();

@@ -30,7 +30,7 @@ std::vector<HWND> dialogsOf(DWORD process) {
         std::vector<HWND> found;
     } search{process ? process : GetCurrentProcessId(), {}};
     EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
+        [](HWND window, LPARAM data) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
