@@ -9,15 +9,9 @@
 
 #include <vsstyle.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace {
-
-bool classicExpected() {
-    const char* value = std::getenv("MIGRATOR_EXPECT_CLASSIC");
-    return value && std::string(value) == "1";
-}
 
 class ButtonLook : public testing::Test {
 protected:
@@ -297,9 +291,7 @@ TEST(Button, DoubleClickCountsAsTwoPressesEnterAndSpacePressItEscDoesNot) {
 TEST(ClassicLook, TheSameLooksWithoutVisualStyles) {
     if (classicExpected())
         GTEST_SKIP() << "this is the child run";
-    const UserSetting themeOff(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
-                               L"ThemeActive", L"0");
-    EXPECT_EQ(runThisProgram("ButtonLook.*", L"MIGRATOR_EXPECT_CLASSIC", L"1"), 0);
+    EXPECT_EQ(runClassic("ButtonLook.*"), 0);
 }
 
 } // namespace

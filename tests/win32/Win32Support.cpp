@@ -266,6 +266,17 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
     return static_cast<int>(code);
 }
 
+int runClassic(const std::string& filter) {
+    const UserSetting themeOff(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
+                               L"ThemeActive", L"0");
+    return runThisProgram(filter, L"MIGRATOR_EXPECT_CLASSIC", L"1");
+}
+
+bool classicExpected() {
+    const char* value = std::getenv("MIGRATOR_EXPECT_CLASSIC");
+    return value && std::string(value) == "1";
+}
+
 bool underWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }

@@ -114,6 +114,11 @@ private:
 // as a process of its own, which takes the desktop's settings afresh; its exit code.
 int runThisProgram(const std::string& filter, const wchar_t* variable, const wchar_t* value);
 
+// Runs this test program again with the tests that filter names, with visual styles off:
+// the classic look, in which classicExpected() holds. Its exit code.
+int runClassic(const std::string& filter);
+bool classicExpected();
+
 // True when the platform is Wine, which lacks a few things that Windows has.
 bool underWine();
 // Pumps this thread's messages for the time given; a quit request ends it and stays for the
