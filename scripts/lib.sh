@@ -52,8 +52,10 @@ build_native() {
 # The Windows build: the 32-bit Migrador.exe and the Windows tests.
 WINDOWS_BUILD=$BUILD/windows
 
+# wine_env [PREFIX]: Wine's environment for the Windows build, in the prefix given (the
+# tests' own by default).
 wine_env() {
-    export WINEPREFIX=$WINDOWS_BUILD/wineprefix WINEDEBUG=-all
+    export WINEPREFIX=${1:-$WINDOWS_BUILD/wineprefix} WINEDEBUG=-all
     # A prefix made while wine32 was missing has no 32-bit part and never gets one: 32-bit
     # programs fail in it ("could not load kernel32.dll"). It is made anew.
     if [ -d "$WINEPREFIX" ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
@@ -61,7 +63,12 @@ wine_env() {
         rm -rf "$WINEPREFIX"
     fi
     # The first start of a prefix takes a while; it is made once, before anything is timed.
-    [ -d "$WINEPREFIX" ] || timeout 300 wineboot -i >/dev/null 2>&1
+    # Its Wine processes are let end: they would serve the next program on the display they
+    # were started with, or on none.
+    if [ ! -d "$WINEPREFIX" ]; then
+        timeout 300 wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
 }
 
 # build_windows: cross-builds Migrador.exe and the Windows tests in $WINDOWS_BUILD.
