@@ -161,15 +161,17 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
         EXPECT_TRUE(std::find(shipped.begin(), shipped.end(), dll) != shipped.end()) << dll;
 
     const std::string manifest = resourceText(image, RT_MANIFEST, MAKEINTRESOURCEW(1));
-    for (const char* part :
-         {"PerMonitorV2", "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"",
-          "level=\"asInvoker\"",
-          // The systems it declares it supports: Windows 7, 8, 8.1, and 10 and 11.
-          "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
-          "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",
-          "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",
-          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"})
+    for (const char* part : {"PerMonitorV2", "Microsoft.Windows.Common-Controls",
+                             "version=\"6.0.0.0\"", "level=\"asInvoker\""})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
+
+    // The systems it declares it supports: Windows 7, 8, 8.1, and 10 and 11.
+    for (const char* system :
+         {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+          "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT_NE(manifest.find("<supportedOS Id=\"" + std::string(system) + "\"/>"),
+                  std::string::npos)
+            << system;
     EXPECT_NE(FindResourceW(image, L"MAINICON", RT_GROUP_ICON), nullptr);
     FreeLibrary(image);
 
