@@ -5,22 +5,29 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$ROOT/build
 JOBS=2
 
-# What the project needs on a Debian 12 machine to build and test.
+# What the project needs on a Debian 12 machine to build and test. The Windows program is
+# 32-bit, so Wine needs its 32-bit half (wine32, from the i386 architecture).
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins
-                googletest libgtest-dev fonts-liberation2 g++-mingw-w64-x86-64 wine wine64
-                clang libclang-rt-14-dev xvfb xauth openbox xdotool x11-utils imagemagick
-                libxcb-xtest0-dev xfsprogs libfuse3-dev fuse3)
+                googletest libgtest-dev fonts-liberation2 g++-mingw-w64-i686 wine wine64
+                wine32:i386 clang libclang-rt-14-dev xvfb xauth openbox xdotool x11-utils
+                imagemagick libxcb-xtest0-dev xfsprogs libfuse3-dev fuse3)
 
-# Installs the Debian packages named that are not installed yet; never prompts.
+# Installs the Debian packages named that are not installed yet; never prompts. A package
+# of another architecture (name:i386) enables that architecture first.
 ensure_packages() {
-    local missing=() p
+    local missing=() foreign=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" && continue
+        missing+=("$p")
+        [[ $p == *:* ]] && foreign+=("${p#*:}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "== installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    for p in "${foreign[@]}"; do
+        dpkg --print-foreign-architectures | grep -qx "$p" || "${sudo[@]}" dpkg --add-architecture "$p"
+    done
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
@@ -42,18 +49,35 @@ build_native() {
     cmake --build "$BUILD/native" -j $JOBS
 }
 
+# The Windows build: the 32-bit Migrador.exe and the Windows tests.
+WINDOWS_BUILD=$BUILD/windows
+
+# wine_env [PREFIX]: Wine's environment for the Windows build, in the prefix given (the
+# tests' own by default).
 wine_env() {
-    export WINEPREFIX=$BUILD/win64/wineprefix WINEDEBUG=-all
+    export WINEPREFIX=${1:-$WINDOWS_BUILD/wineprefix} WINEDEBUG=-all
+    # A prefix made while wine32 was missing has no 32-bit part and never gets one: 32-bit
+    # programs fail in it ("could not load kernel32.dll"). It is made anew.
+    if [ -d "$WINEPREFIX" ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+        wineserver -k 2>/dev/null
+        rm -rf "$WINEPREFIX"
+    fi
     # The first start of a prefix takes a while; it is made once, before anything is timed.
-    [ -d "$WINEPREFIX" ] || timeout 300 wineboot -i >/dev/null 2>&1
+    # Its Wine processes are let end: they would serve the next program on the display they
+    # were started with, or on none.
+    if [ ! -d "$WINEPREFIX" ]; then
+        timeout 300 wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
 }
 
-# build_windows: cross-builds Migrador.exe and the Windows tests in build/win64.
+# build_windows: cross-builds Migrador.exe and the Windows tests in $WINDOWS_BUILD.
 build_windows() {
-    local dir=$BUILD/win64 werror=OFF
+    local dir=$WINDOWS_BUILD werror=OFF
     [ "${CI:-}" = true ] && werror=ON
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+        cmake -S "$ROOT" -B "$dir" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
             -DMIGRATOR_WERROR=$werror >/dev/null || return 1
     fi
     cmake --build "$dir" -j $JOBS

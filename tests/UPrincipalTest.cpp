@@ -139,6 +139,7 @@ TEST_F(Window, ServicesReachTheControls) {
     form.DisableButton();
     EXPECT_FALSE(form.sButton1->isEnabled());
     EXPECT_EQ(form.sButton1->ElementState(), TThemedButton::tbPushButtonDisabled);
+    EXPECT_FALSE(form.sButton1->IsFocused()) << "the focus left it for the window, no button";
     QSignalSpy clicks(form.sButton1, &QAbstractButton::clicked);
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, form.sButton1->geometry().center());
     QTest::keyClick(form.windowHandle(), Qt::Key_Space);

@@ -1,22 +1,26 @@
 #include "app/win32/Application.h"
 
 #include "app/ApplicationRules.h"
+#include "app/win32/MessageDialog.h"
 #include "migration/BaseFolder.h"
 #include "migration/Exception.h"
 #include "platform/Platform.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 TApplication* Application = nullptr;
 
 namespace {
 
-// The task dialog is there with version 6 of the common controls, on Windows 6 or later;
-// looked up at run time, so that the program starts where it is missing.
+// The task dialog, where the platform offers it: Windows 6 or later, the system's visual
+// style on, and version 6 or later of the common controls, the first to export it. With
+// visual styles off (the classic look, a high-contrast theme) the program's own box stands
+// in its place. Looked up at run time, so that the program starts where it is missing.
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 TaskDialogIndirectFn taskDialogIndirect() {
-    if (LOBYTE(LOWORD(GetVersion())) < 6)
+    if (LOBYTE(LOWORD(GetVersion())) < 6 || !IsThemeActive() || !IsAppThemed())
         return nullptr;
     HMODULE controls = GetModuleHandleW(L"comctl32.dll");
     if (!controls)
@@ -114,7 +118,8 @@ void TApplication::ShowMessage(const std::u16string& text) {
         if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr)))
             return;
     }
-    MessageBoxW(owner, platform::wide(body), platform::wide(title_), MB_OK);
+    if (!ShowMessageDialog(owner, title_, body))
+        MessageBoxW(owner, platform::wide(body), platform::wide(title_), MB_OK);
 }
 
 void TApplication::Terminate() {

@@ -40,8 +40,8 @@ public:
     // Dispatches every waiting message and returns once none is left. A quit request among
     // them only sets the terminate flag.
     void ProcessMessages();
-    // The task dialog where the platform has one, else a box of the platform's own: the
-    // title as caption, no icon, one OK button that Enter, Esc and the close box trigger
+    // The task dialog where the platform offers it, else the program's own box: the title
+    // as caption, no icon, one default OK button that Enter, Esc and the close box trigger
     // as well; centred on the monitor.
     void ShowMessage(const std::u16string& text);
     // Posts a quit request and returns at once; the loop ends once the request has been

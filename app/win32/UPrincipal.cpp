@@ -312,6 +312,11 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_SETFOCUS:
+        // The focus coming back from outside goes on to the control that had it. A control
+        // of ours that hands it to the window, as one being disabled does, leaves it here:
+        // the window is no button, so no button keeps the focused look.
+        if (IsChild(handle_, reinterpret_cast<HWND>(wParam)))
+            break;
         if (activeControl_ && IsWindowEnabled(activeControl_) && IsWindowVisible(activeControl_)) {
             SetFocus(activeControl_);
             return 0;

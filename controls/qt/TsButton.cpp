@@ -25,8 +25,14 @@ QRect toQRect(const TRect& r) {
 } // namespace
 
 TsButton::TsButton(QWidget* parent) : QPushButton(parent), TsButtonState(this) {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        // Focus leaving the application leaves the window's own focus where it was.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        // Focus that leaves this button for no widget while its window stays active, as when
+        // the button is disabled, is with the window itself, which is no button. Focus
+        // leaving the application leaves the window's own focus where it was.
+        if (!now && old == this && QApplication::activeWindow() == window()) {
+            SetButtonStyle(isDefault());
+            return;
+        }
         if (!now || now->window() != window())
             return;
         if (qobject_cast<QPushButton*>(now))

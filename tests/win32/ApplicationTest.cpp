@@ -25,20 +25,37 @@ struct Shown {
 void soon(std::function<void()> work) {
     static thread_local std::function<void()> pending;
     pending = std::move(work);
-    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
         KillTimer(nullptr, id);
         auto run = std::move(pending);
         run();
     });
 }
 
+// A task dialog is a dialog of the common controls' own: its procedure lies in comctl32. The
+// program's own box has its procedure in the program.
+bool isTaskDialog(HWND box) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(GetWindowLongPtrW(box, DWLP_DLGPROC)), &module);
+    return module != nullptr && module == GetModuleHandleW(L"comctl32.dll");
+}
+
+// With visual styles on, the task dialog; in a child run with them off, the program's own
+// box. Both show the same. Under Wine only the first task dialog of a process comes up in the
+// middle of the work area (later ones open at the owner's corner): this test shows the first.
 TEST(ShowMessage, PlainBoxWithTitleLineBreaksAndOneDefaultOkButton) {
     Shown shown;
     LRESULT defaultButton = 0;
-    Boxes boxes(Answer::Enter,
-                [&](HWND box) { defaultButton = SendMessageW(box, DM_GETDEFID, 0, 0); });
+    bool taskDialog = false;
+    Boxes boxes(Answer::Enter, [&](HWND box) {
+        defaultButton = SendMessageW(box, DM_GETDEFID, 0, 0);
+        taskDialog = isTaskDialog(box);
+    });
     shown.application.ShowMessage(warning);
     ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(taskDialog, !classicExpected());
     const SeenBox& box = boxes.seen()[0];
     EXPECT_EQ(box.title, shown.application.Title());
     EXPECT_EQ(box.text, u"ATENÇÃO! \r\n\r\nNão foi possivel\r\n\r\n Feche\r\nfim");
@@ -70,15 +87,36 @@ TEST(ShowMessage, OkEnterAndTheCloseBoxDismissIt) {
 }
 
 TEST(ShowMessage, EscDismissesIt) {
-    const bool taskDialog =
-        GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect") != nullptr;
-    if (taskDialog && underWine())
+    if (!classicExpected() && underWine())
         GTEST_SKIP() << "Wine's task dialog ignores Esc; TDF_ALLOW_DIALOG_CANCELLATION makes "
                         "Windows' answer it as OK";
     Shown shown;
     Boxes boxes(Answer::Escape);
     shown.application.ShowMessage(u"Feito");
     EXPECT_EQ(boxes.seen().size(), 1u);
+}
+
+TEST(ShowMessage, ALongLineWrapsAndTheBoxStaysOnTheScreen) {
+    Shown shown;
+    std::u16string line;
+    for (int i = 0; i < 12; ++i)
+        line += u"Não foi possivel relizar os procedimentos de conversão! ";
+    Boxes boxes;
+    shown.application.ShowMessage(line + u"\rFim");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(shown.form.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT inside;
+    EXPECT_TRUE(IntersectRect(&inside, &boxes.seen()[0].frame, &monitor.rcWork) &&
+                EqualRect(&inside, &boxes.seen()[0].frame))
+        << describe(boxes.seen()[0].frame);
+}
+
+TEST(ShowMessage, WithoutVisualStyles) {
+    if (classicExpected())
+        GTEST_SKIP() << "this is the child run";
+    EXPECT_EQ(runClassic("ShowMessage.*"), 0);
 }
 
 TEST(ShowMessage, TheWindowGoesOnRepaintingBehindIt) {

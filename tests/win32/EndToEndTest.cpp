@@ -32,7 +32,7 @@ struct Tool {
             for (const WORD k : keys)
                 sendKeys({k});
         };
-        SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+        SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
             KillTimer(nullptr, id);
             press();
         });
@@ -41,10 +41,8 @@ struct Tool {
             if (answered.seen().size() >= boxes && dialogsOf(0).empty())
                 PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
         };
-        const UINT_PTR closer =
-            closeAfterBoxes
-                ? SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { closeWhenDone(); })
-                : 0;
+        const TIMERPROC closeTick = [](HWND, UINT, UINT_PTR, DWORD) CALLBACK { closeWhenDone(); };
+        const UINT_PTR closer = closeAfterBoxes ? SetTimer(nullptr, 0, 100, closeTick) : 0;
         application.Run(form);
         if (closer)
             KillTimer(nullptr, closer);
@@ -90,7 +88,7 @@ TEST(EndToEnd, ADoubleClickRunsTheMigrationOnce) {
     Tool tool(suite);
     static thread_local HWND button;
     button = tool.form.sButton1->Handle();
-    SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) {
+    SetTimer(nullptr, 0, 150, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
         KillTimer(nullptr, id);
         doubleClick(button);
     });

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -112,6 +113,43 @@ std::string resourceText(HMODULE image, LPCWSTR type, LPCWSTR name) {
     return std::string(bytes, SizeofResource(image, found));
 }
 
+// The headers of the executable file as they lie on disk.
+struct Headers {
+    IMAGE_FILE_HEADER file{};
+    IMAGE_OPTIONAL_HEADER32 optional{};
+};
+
+Headers headersOf(const fs::path& exe) {
+    std::ifstream in(exe, std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    in.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    DWORD signature = 0;
+    in.seekg(dos.e_lfanew);
+    in.read(reinterpret_cast<char*>(&signature), sizeof signature);
+    Headers headers;
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || signature != IMAGE_NT_SIGNATURE)
+        return headers;
+    in.read(reinterpret_cast<char*>(&headers.file), sizeof headers.file);
+    in.read(reinterpret_cast<char*>(&headers.optional), sizeof headers.optional);
+    return headers;
+}
+
+TEST(Program, IsA32BitProgramThatWindows7Starts) {
+    const Headers headers = headersOf(MIGRATOR_EXE);
+    // 32-bit x86 runs on 32- and 64-bit Windows alike.
+    EXPECT_EQ(headers.file.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(headers.optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(headers.optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    // Windows refuses a program that asks for a newer system than itself; 7 is 6.1.
+    const auto version = [](WORD major, WORD minor) { return major * 100 + minor; };
+    EXPECT_LE(
+        version(headers.optional.MajorSubsystemVersion, headers.optional.MinorSubsystemVersion),
+        601);
+    EXPECT_LE(version(headers.optional.MajorOperatingSystemVersion,
+                      headers.optional.MinorOperatingSystemVersion),
+              601);
+}
+
 TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
     HMODULE image = LoadLibraryExW(MIGRATOR_EXE, nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr);
@@ -128,6 +166,14 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
                              "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
                              "WindowsSettings\">true</longPathAware>"})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
+
+    // The systems it declares it supports: Windows 7, 8, 8.1, and 10 and 11.
+    for (const char* system :
+         {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+          "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT_NE(manifest.find("<supportedOS Id=\"" + std::string(system) + "\"/>"),
+                  std::string::npos)
+            << system;
     EXPECT_NE(FindResourceW(image, L"MAINICON", RT_GROUP_ICON), nullptr);
     FreeLibrary(image);
 

@@ -9,14 +9,9 @@
 
 #include <vsstyle.h>
 
-#include <cstdlib>
+#include <optional>
 
 namespace {
-
-bool classicExpected() {
-    const char* value = std::getenv("MIGRATOR_EXPECT_CLASSIC");
-    return value && std::string(value) == "1";
-}
 
 class ButtonLook : public testing::Test {
 protected:
@@ -148,24 +143,46 @@ TEST_F(ButtonLook, DisabledCaptionIsEmbossed) {
     EXPECT_EQ(outside, 0);
 
     // On a dark canvas the highlight shows: on the rectangle 1 pixel right and down.
-    const RECT whole{0, 0, withCaption.width(), withCaption.height()};
-    HDC screen = GetDC(nullptr);
-    HDC canvas = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, whole.right, whole.bottom);
-    HGDIOBJ old = SelectObject(canvas, bitmap);
-    FillRect(canvas, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    form.sButton1->DrawCaption(canvas);
+    const Picture dark({withCaption.width(), withCaption.height()},
+                       [&](HDC canvas) { form.sButton1->DrawCaption(canvas); });
     int highlights = 0, highlightsOutside = 0;
-    for (int y = 0; y < whole.bottom; ++y)
-        for (int x = 0; x < whole.right; ++x)
-            if (GetPixel(canvas, x, y) == highlight)
+    for (int y = 0; y < dark.height(); ++y)
+        for (int x = 0; x < dark.width(); ++x)
+            if (dark.at(x, y) == highlight)
                 (PtInRect(&raised, POINT{x, y}) ? highlights : highlightsOutside) += 1;
-    SelectObject(canvas, old);
-    DeleteObject(bitmap);
-    DeleteDC(canvas);
-    ReleaseDC(nullptr, screen);
     EXPECT_GT(highlights, 20);
     EXPECT_EQ(highlightsOutside, 0);
+}
+
+// The run's first step disables the button, which has the focus: the focus goes to the
+// window, which is no button, and takes the focused look with it. What shows while the run's
+// box is up is the plain disabled button: in the classic look the platform's inactive frame
+// over the whole button and the embossed caption, with no window-frame rectangle around it.
+TEST_F(ButtonLook, DisabledByTheRunItKeepsNoFocusedLook) {
+    form.sButton1->OnClick = [this](TWinControl* sender) { form.sButton1Click(sender); };
+    std::optional<Picture> duringRun;
+    bool focusedLook = true;
+    Boxes boxes(Answer::Enter, [&](HWND) {
+        duringRun.emplace(button());
+        focusedLook = form.sButton1->IsFocused();
+    });
+    tap(VK_RETURN);
+    ASSERT_TRUE(boxes.waitFor(1));
+    ASSERT_TRUE(duringRun);
+    EXPECT_FALSE(form.sButton1->Enabled());
+    EXPECT_FALSE(focusedLook);
+    if (!form.sButton1->Themed()) {
+        const Picture expected({duringRun->width(), duringRun->height()}, [&](HDC canvas) {
+            RECT frame{0, 0, duringRun->width(), duringRun->height()};
+            DrawFrameControl(canvas, &frame, DFC_BUTTON,
+                             DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | DFCS_INACTIVE);
+            form.sButton1->DrawCaption(canvas);
+        });
+        EXPECT_EQ(describe(duringRun->differenceFrom(expected)), describe(RECT{}));
+        const RECT edge{0, 0, duringRun->width(), 1};
+        EXPECT_TRUE(isEmpty(duringRun->boundsOf(GetSysColor(COLOR_WINDOWFRAME), edge)))
+            << "the top edge is the frame's highlight, not a window-frame line";
+    }
 }
 
 TEST_F(ButtonLook, FocusRectangleOnTheContentRectangleOrFourPixelsIn) {
@@ -274,9 +291,7 @@ TEST(Button, DoubleClickCountsAsTwoPressesEnterAndSpacePressItEscDoesNot) {
 TEST(ClassicLook, TheSameLooksWithoutVisualStyles) {
     if (classicExpected())
         GTEST_SKIP() << "this is the child run";
-    const UserSetting themeOff(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
-                               L"ThemeActive", L"0");
-    EXPECT_EQ(runThisProgram("ButtonLook.*", L"MIGRATOR_EXPECT_CLASSIC", L"1"), 0);
+    EXPECT_EQ(runClassic("ButtonLook.*"), 0);
 }
 
 } // namespace

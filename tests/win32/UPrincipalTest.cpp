@@ -232,7 +232,8 @@ TEST(Window, ServicesReachTheControls) {
     EXPECT_EQ(form.progresso->Position(), 8);
     form.DisableButton();
     EXPECT_FALSE(IsWindowEnabled(form.sButton1->Handle()));
-    EXPECT_NE(GetFocus(), form.sButton1->Handle()) << "a disabled button keeps no focus";
+    EXPECT_EQ(GetFocus(), form.Handle()) << "a disabled button hands the focus to the window";
+    EXPECT_FALSE(form.sButton1->IsFocused());
 }
 
 TEST(Window, ALongStatusIsCutAtTheRightEdgeAndNothingGrows) {

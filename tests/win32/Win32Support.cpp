@@ -30,7 +30,7 @@ std::vector<HWND> dialogsOf(DWORD process) {
         std::vector<HWND> found;
     } search{process ? process : GetCurrentProcessId(), {}};
     EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
+        [](HWND window, LPARAM data) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
@@ -129,11 +129,25 @@ void Boxes::answer(HWND box, Answer how) {
     }
 }
 
-Picture::Picture(HWND window) {
+namespace {
+
+SIZE clientSize(HWND window) {
     RECT client;
     GetClientRect(window, &client);
-    width_ = client.right;
-    height_ = client.bottom;
+    return {client.right, client.bottom};
+}
+
+} // namespace
+
+Picture::Picture(HWND window)
+    : Picture(clientSize(window), [window](HDC canvas) {
+          SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas),
+                       PRF_CLIENT | PRF_ERASEBKGND);
+      }) {}
+
+Picture::Picture(SIZE size, const std::function<void(HDC)>& paint) {
+    width_ = size.cx;
+    height_ = size.cy;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width_;
@@ -145,8 +159,7 @@ Picture::Picture(HWND window) {
     HDC canvas = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(canvas, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(canvas, bitmap);
-    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas),
-                 PRF_CLIENT | PRF_ERASEBKGND);
+    paint(canvas);
     GdiFlush();
     const auto* source = static_cast<const DWORD*>(bits);
     pixels_.resize(static_cast<std::size_t>(width_) * height_);
@@ -251,6 +264,17 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
     return static_cast<int>(code);
+}
+
+int runClassic(const std::string& filter) {
+    const UserSetting themeOff(L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
+                               L"ThemeActive", L"0");
+    return runThisProgram(filter, L"MIGRATOR_EXPECT_CLASSIC", L"1");
+}
+
+bool classicExpected() {
+    const char* value = std::getenv("MIGRATOR_EXPECT_CLASSIC");
+    return value && std::string(value) == "1";
 }
 
 bool underWine() {

@@ -68,10 +68,12 @@ private:
 // The visible dialog windows of a process (0: this one), in z-order.
 std::vector<HWND> dialogsOf(DWORD process);
 
-// The client area of a window as the window paints it (WM_PRINTCLIENT), in 32-bit colour.
+// The client area of a window as the window paints it (WM_PRINTCLIENT), or what paint draws
+// on a black canvas of the size given, in 32-bit colour.
 class Picture {
 public:
     explicit Picture(HWND window);
+    Picture(SIZE size, const std::function<void(HDC canvas)>& paint);
     int width() const { return width_; }
     int height() const { return height_; }
     COLORREF at(int x, int y) const;
@@ -111,6 +113,11 @@ private:
 // Runs this test program again with the tests that filter names and the variable given set,
 // as a process of its own, which takes the desktop's settings afresh; its exit code.
 int runThisProgram(const std::string& filter, const wchar_t* variable, const wchar_t* value);
+
+// Runs this test program again with the tests that filter names, with visual styles off:
+// the classic look, in which classicExpected() holds. Its exit code.
+int runClassic(const std::string& filter);
+bool classicExpected();
 
 // True when the platform is Wine, which lacks a few things that Windows has.
 bool underWine();
