@@ -18,9 +18,10 @@ std::u16string_view pathDelimiters();
 // Full path of the running executable; empty when it cannot be had whole.
 std::u16string executablePath();
 
-// The longest full name, in UTF-16 units, that the file functions take here. A folder so
-// deep that the tool's own names would not fit cannot be worked in: a module's executable
-// that cannot be named would be taken for one that is not installed.
+// The longest full name, in UTF-16 units, that the file and profile functions take here,
+// with room beside it for the temporary of a write. A folder so deep that the tool's own
+// names would not fit cannot be worked in: a module's executable that cannot be named would
+// be taken for one that is not installed.
 std::size_t longestPathName();
 
 // True for an existing path that is not a folder; links are followed when asked.

@@ -13,6 +13,7 @@ namespace platform::temporaries {
 
 inline constexpr std::string_view prefix = ".migtmp-";
 inline constexpr std::size_t suffixLength = 10;
+inline constexpr std::size_t nameLength = prefix.size() + suffixLength;
 inline constexpr std::string_view suffixLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 inline std::string randomName() {
@@ -24,7 +25,7 @@ inline std::string randomName() {
 }
 
 template <class Char> bool isTemporaryName(std::basic_string_view<Char> name) {
-    if (name.size() != prefix.size() + suffixLength)
+    if (name.size() != nameLength)
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto unit = name[i];

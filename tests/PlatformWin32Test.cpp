@@ -23,7 +23,6 @@
 #include <functional>
 #include <optional>
 #include <shellapi.h>
-#include <utility>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -89,11 +88,6 @@ private:
     PROCESS_INFORMATION process_{};
     bool holding_ = false;
 };
-
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -311,6 +305,29 @@ TEST(SettingsWrite, ARunKeepsEveryNameOfAnInstallationInCapitals) {
         EXPECT_EQ(readBytes(tmp / capitals(s->file)), settingsText(*s, newPath)) << utf8(s->file);
 }
 
+// The profile functions take no name beyond MAX_PATH, whatever the machine allows; some
+// layers, given one, write a file of another name in the current folder and report
+// success. Such a name reads as a file that is not there and cannot be written.
+TEST(SettingsWrite, ANameTooLongForTheProfileFunctionsIsRefused) {
+    TempFolder tmp, current;
+    std::wstring name = tmp.path().wstring();
+    while (name.size() < MAX_PATH + 20)
+        name += (name.size() % 64 == 0 ? L"\\" : L"p");
+    const fs::path file = fs::path(name) / "Quorvane.ini";
+    writeBytes(file, "[ConfiguracaoLocal]\r\nCaminhoBanco=C:\\DADOS\\BANCO.GDB\r\n");
+    const auto before = entries(tmp.path());
+    const fs::path previous = fs::current_path();
+    fs::current_path(current.path());
+
+    EXPECT_EQ(TIniFile(u16(file)).ReadString(u"ConfiguracaoLocal", u"CaminhoBanco", u""), u"");
+    EXPECT_THROW(TIniFile(u16(file)).WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB"),
+                 EIniFileException);
+
+    fs::current_path(previous);
+    EXPECT_EQ(entries(tmp.path()), before);
+    EXPECT_EQ(entries(current.path()), std::vector<std::string>{});
+}
+
 // The copy's rename waits for a destination that another program holds for a moment, and
 // gives up after about two seconds.
 TEST(Copy, WaitsForADestinationHeldForAMoment) {
@@ -377,102 +394,44 @@ std::vector<std::string> runDriver(const fs::path& driver) {
     return lines;
 }
 
-// The machine as far as names beyond MAX_PATH go, for as long as it lives: whether it lets
-// programs use them, and, under Wine, which Windows the program named sees (Wine shows
-// Windows 7 by default, where no program may use them).
-class LongPaths {
-public:
-    LongPaths(bool enabled, const wchar_t* program)
-        : appDefaults_(L"Software\\Wine\\AppDefaults\\") {
-        appDefaults_ += program;
-        const DWORD value = enabled ? 1 : 0;
-        set_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, fileSystem, L"LongPathsEnabled", REG_DWORD,
-                               &value, sizeof value) == ERROR_SUCCESS;
-        const wchar_t windows10[] = L"win10";
-        if (underWine())
-            set_ = set_ && RegSetKeyValueW(HKEY_CURRENT_USER, appDefaults_.c_str(), L"Version",
-                                           REG_SZ, windows10, sizeof windows10) == ERROR_SUCCESS;
-    }
-    LongPaths(const LongPaths&) = delete;
-    LongPaths& operator=(const LongPaths&) = delete;
-    ~LongPaths() {
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, fileSystem, L"LongPathsEnabled");
-        if (underWine())
-            RegDeleteTreeW(HKEY_CURRENT_USER, appDefaults_.c_str());
-    }
-    bool set() const { return set_; }
-
-private:
-    static constexpr const wchar_t* fileSystem = L"SYSTEM\\CurrentControlSet\\Control\\FileSystem";
-    std::wstring appDefaults_;
-    bool set_ = false;
-};
-
-// A tool started from a folder so deep that its names pass 260 characters works there where
-// the system takes such names, or changes nothing and says it cannot find its folder; it
-// never reports success with nothing done. Programs start from names of up to 259
-// characters, so the folder is as deep as that allows.
-TEST(ExecutablePath, AFolderWhoseNamesPass260Characters) {
-    for (const bool longPaths : {false, true}) {
-        SCOPED_TRACE(longPaths ? "long paths enabled" : "long paths not enabled");
-        const LongPaths setting(longPaths, L"m.exe");
-        ASSERT_TRUE(setting.set());
+// A tool started from a deep folder works there as long as every name it forms, the
+// temporaries of its writes included, is one that the profile functions take; one
+// character deeper it changes nothing and says it cannot find its folder. It never reports
+// success with nothing done.
+TEST(ExecutablePath, AFolderAsDeepAsTheToolsNamesAllow) {
+    const std::size_t deepest = platform::longestPathName() - Installation::backupName.size();
+    for (const std::size_t depth : {deepest, deepest + 1}) {
+        SCOPED_TRACE("a folder of " + std::to_string(depth) + " characters");
         TempFolder tmp;
         std::wstring name = tmp.path().wstring();
-        while (name.size() < MAX_PATH - 1 - std::wcslen(L"\\m.exe"))
+        while (name.size() + 1 < depth)
             name += (name.size() % 64 == 0 ? L"\\" : L"p");
         const fs::path folder = name;
         fs::create_directories(folder);
         const std::u16string base = u16(folder) + u"\\";
+        ASSERT_EQ(base.size(), depth);
         const auto asGiven = [](std::u16string_view relative) { return std::u16string(relative); };
         layOutSuite(folder, base, asGiven);
-        // The library's folder listing stops at 260 characters: the files that the run may
-        // touch are looked at one by one.
-        const auto state = [&] {
-            std::vector<std::string> files;
-            for (const auto relative : {Installation::databaseName, Installation::backupName,
-                                        Installation::newDatabaseName})
-                files.push_back(fs::exists(folder / relative) ? readBytes(folder / relative) : "-");
-            for (const auto* s : allSettingsFiles)
-                files.push_back(readBytes(folder / s->file));
-            return files;
-        };
-        const auto before = state();
+        const auto before = entries(folder);
 
         const fs::path driver = folder / "m.exe";
-        ASSERT_EQ(driver.wstring().size(), std::size_t{MAX_PATH - 1});
         fs::copy_file(fs::path(MIGRATION_DRIVER).make_preferred(), driver);
         const auto lines = runDriver(driver);
         fs::remove(driver);
-        const std::vector<std::string> noFolder = {
-            "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!",
-            "terminate"};
-        const std::vector<std::string> success = {"box ALTERAÇÕES REALIZADAS COM SUCESSO!!!",
-                                                  "terminate"};
-        std::printf("[          ] from a folder of %zu characters, %s: %s\n", name.size(),
-                    longPaths ? "long paths enabled" : "long paths not enabled",
-                    lines.empty() ? "nothing" : lines[0].c_str());
-        if (!longPaths) {
-            EXPECT_EQ(lines, noFolder);
-            EXPECT_EQ(state(), before);
+        if (depth > deepest) {
+            EXPECT_EQ(lines, (std::vector<std::string>{"box Erro ao localizar a pasta do sistema, "
+                                                       "entre em contato com o Suporte!!!",
+                                                       "terminate"}));
+            EXPECT_EQ(entries(folder), before);
             continue;
         }
-        if (lines != success) {
-            // A refusal of its own: the profile functions may take no name that long.
-            EXPECT_TRUE(lines == noFolder ||
-                        (lines.size() == 1 && lines[0].starts_with("error Unable to write to ")))
-                << lines[0];
-            EXPECT_EQ(state(), before);
-            continue;
-        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"box ALTERAÇÕES REALIZADAS COM SUCESSO!!!",
+                                                   "terminate"}));
+        EXPECT_EQ(entries(folder), convertedNames(before, asGiven));
         const std::u16string newPath =
             NewDatabasePath(base + std::u16string(Installation::databaseName));
-        auto expected = before;
-        expected[2] = std::exchange(expected[0], "-");
-        expected[1] = expected[2];
-        for (std::size_t i = 0; i < std::size(allSettingsFiles); ++i)
-            expected[3 + i] = settingsText(*allSettingsFiles[i], newPath);
-        EXPECT_EQ(state(), expected);
+        for (const auto* s : allSettingsFiles)
+            EXPECT_EQ(readBytes(folder / s->file), settingsText(*s, newPath)) << utf8(s->file);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/Temporaries.h"
 #include "platform/Unicode.h"
 #include "platform/posix/PosixFiles.h"
 
@@ -138,7 +139,7 @@ std::u16string executablePath() {
 
 std::size_t longestPathName() {
     // The kernel's limit counts bytes; a unit of UTF-16 takes up to three of them in UTF-8.
-    return (PATH_MAX - 1) / 3;
+    return (PATH_MAX - 1 - temporaries::nameLength) / 3;
 }
 
 } // namespace platform

@@ -221,28 +221,13 @@ bool writableInPlace(const std::u16string& fileName, DWORD attributes) {
     return true;
 }
 
-// Names may be longer than MAX_PATH from Windows 10 version 1607 on, where the machine allows
-// it and the program declares itself ready for it (its manifest does); the name's limit is
-// then the system's own, 32767 units.
-constexpr std::size_t longestName = 32767;
-
-bool longPathsEnabled() {
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    version.dwMajorVersion = 10;
-    version.dwBuildNumber = 14393;
-    DWORDLONG condition = 0;
-    condition = VerSetConditionMask(condition, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    condition = VerSetConditionMask(condition, VER_MINORVERSION, VER_GREATER_EQUAL);
-    condition = VerSetConditionMask(condition, VER_BUILDNUMBER, VER_GREATER_EQUAL);
-    DWORD enabled = 0;
-    DWORD size = sizeof enabled;
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_BUILDNUMBER,
-                              condition) &&
-           RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\FileSystem",
-                        L"LongPathsEnabled", RRF_RT_REG_DWORD, nullptr, &enabled,
-                        &size) == ERROR_SUCCESS &&
-           enabled == 1;
+// The profile functions are not among those that Windows lets take names beyond MAX_PATH,
+// even where the machine allows long names; given one, some layers write a file of another
+// name elsewhere and report success. The settings write also names a temporary beside the
+// file. Names that long are refused here, as the file that cannot be opened they stand for.
+bool tooLongForProfiles(const std::u16string& fileName) {
+    return fileName.size() >= MAX_PATH ||
+           folderOf(fileName).size() + temporaries::nameLength >= MAX_PATH;
 }
 
 } // namespace
@@ -263,7 +248,8 @@ std::u16string executablePath() {
             return {};
         if (count < buffer.size())
             break;
-        if (buffer.size() > longestName)
+        // Windows names end at 32767 units.
+        if (buffer.size() > 32768)
             return {};
         buffer.resize(buffer.size() * 2);
     }
@@ -279,7 +265,7 @@ std::u16string executablePath() {
 }
 
 std::size_t longestPathName() {
-    return longPathsEnabled() ? longestName : MAX_PATH - 1;
+    return MAX_PATH - 1 - temporaries::nameLength;
 }
 
 bool fileExists(const std::u16string& path, bool followLink) {
@@ -370,7 +356,7 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
                              const std::u16string& fileName) {
     if (size == 0)
         return 0;
-    if (holdsNul(section) || holdsNul(key) || holdsNul(fileName)) {
+    if (holdsNul(section) || holdsNul(key) || holdsNul(fileName) || tooLongForProfiles(fileName)) {
         // As the API does with a default: its trailing blanks are not part of it.
         const std::size_t blanksFrom = defaultValue.find_last_not_of(u' ') + 1;
         const std::size_t count = std::min(blanksFrom, size - 1);
@@ -385,7 +371,8 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
 
 bool writeProfileString(const std::u16string& section, const std::u16string& key,
                         const std::u16string& value, const std::u16string& fileName) {
-    if (holdsNul(section) || holdsNul(key) || holdsNul(value) || holdsNul(fileName))
+    if (holdsNul(section) || holdsNul(key) || holdsNul(value) || holdsNul(fileName) ||
+        tooLongForProfiles(fileName))
         return false;
     const DWORD attributes = GetFileAttributesW(wide(fileName));
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -434,7 +421,7 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
 }
 
 void flushProfile(const std::u16string& fileName) {
-    if (!holdsNul(fileName))
+    if (!holdsNul(fileName) && !tooLongForProfiles(fileName))
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(fileName));
 }
 
