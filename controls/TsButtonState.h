@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TControlLayout.h"
 #include "controls/TsCommonData.h"
 
 // States of the push-button element that the styled look draws.
@@ -9,17 +10,6 @@ enum class TThemedButton {
     tbPushButtonPressed,
     tbPushButtonDisabled,
     tbPushButtonDefaulted,
-};
-
-// A rectangle in a control's own pixels; right and bottom lie just outside it.
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
-    TRect Inflate(int d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
-    bool operator==(const TRect&) const = default;
 };
 
 // What the classic look draws around the caption, in this order.

@@ -1,6 +1,8 @@
 // The rules of the window and its controls that both front ends share: the same tables run
 // on the Linux build and, under Wine, on the Windows one.
+#include "Form1Facts.h"
 #include "app/ApplicationRules.h"
+#include "app/FormDefinition.h"
 #include "controls/TsButtonState.h"
 #include "controls/TsCommonData.h"
 #include "controls/TsSkinManager.h"
@@ -11,6 +13,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -353,6 +357,89 @@ TEST(ButtonRules, HoverFollowsThePointerOnlyWhileEnabled) {
     button.SkinData()->BeginOwnerDestroy();
     EXPECT_FALSE(button.TrackMouse(true, true));
     EXPECT_FALSE(button.SkinData()->FMouseAbove);
+}
+
+// ---- The main window's definition ----
+
+const char* kindName(TControlKind kind) {
+    switch (kind) {
+    case TControlKind::ProgressBar:
+        return "progress bar";
+    case TControlKind::Label:
+        return "label";
+    case TControlKind::PushButton:
+        return "push button";
+    case TControlKind::Panel:
+        return "panel";
+    }
+    return "?";
+}
+
+TEST(Form1Definition, HoldsTheWindowAsDescribed) {
+    const TFormDefinition& form = Form1Definition();
+    EXPECT_EQ(form.Caption, form1::caption);
+    const auto sameFont = [](const TFontDefinition& font, const form1::Font& expected) {
+        return font.Name == expected.face && font.Height == expected.height &&
+               font.Bold == expected.bold && font.AnsiCharset == expected.ansiCharset;
+    };
+    EXPECT_TRUE(sameFont(form.Font, form1::windowFont));
+    ASSERT_EQ(form.Controls.size(), std::size(form1::controls));
+    for (std::size_t i = 0; i < form.Controls.size(); ++i) {
+        const TControlDefinition& control = form.Controls[i];
+        const form1::Control& expected = form1::controls[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(utf8Of(control.Name), expected.name);
+        EXPECT_STREQ(kindName(control.Kind), expected.kind);
+        EXPECT_EQ(control.Bounds, expected.place);
+        EXPECT_EQ(control.Align, expected.align);
+        EXPECT_TRUE(sameFont(form.FontOf(control), expected.font));
+        EXPECT_EQ(control.TabOrder, expected.tabOrder);
+        EXPECT_EQ(control.TabStop, expected.tabStop);
+        EXPECT_EQ(control.Caption, expected.caption);
+        EXPECT_EQ(control.AutoSize, expected.heightFollowsFont);
+    }
+    EXPECT_EQ(TabOrderOf(form), (std::vector<std::size_t>{0, 2, 3}));
+}
+
+// The window sizes itself to its controls and aligns them at any density; the status line
+// takes one line of its font, whatever that measures.
+TEST(Form1Definition, LaysItselfOutAtEveryDensity) {
+    const struct {
+        unsigned dpi;
+        int lineHeight;
+    } cases[] = {{96, 24}, {96, 23}, {120, 29}, {144, 36}, {192, 47}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, a line of " + std::to_string(c.lineHeight));
+        std::vector<std::size_t> asked;
+        const TFormLayout layout = LayOutForm(Form1Definition(), c.dpi, [&](std::size_t i) {
+            asked.push_back(i);
+            return c.lineHeight;
+        });
+        EXPECT_EQ(layout.ClientWidth, Scaled(form1::clientWidth, c.dpi));
+        EXPECT_EQ(layout.ClientHeight, Scaled(form1::clientHeight, c.dpi));
+        ASSERT_EQ(layout.Controls.size(), std::size(form1::controls));
+        for (std::size_t i = 0; i < layout.Controls.size(); ++i)
+            EXPECT_EQ(layout.Controls[i], form1::placeAt(i, c.dpi, c.lineHeight))
+                << form1::controls[i].name;
+        EXPECT_EQ(asked, std::vector<std::size_t>{1}) << "only the status line follows its font";
+    }
+}
+
+TEST(Form1Definition, ControlsFurtherInMoveToTheCornerAndTheWindowFitsThem) {
+    TFormDefinition form = Form1Definition();
+    for (auto& control : form.Controls)
+        control.Bounds = control.Bounds.Offset(10, 5);
+    const TFormLayout layout = LayOutForm(form, 96, [](std::size_t) { return 24; });
+    EXPECT_EQ(layout.ClientWidth, 668);
+    EXPECT_EQ(layout.ClientHeight, 169);
+    EXPECT_EQ(layout.Controls[2], (TRect{236, 19, 433, 68}));
+}
+
+TEST(Scaled, RoundsHalvesAwayFromZero) {
+    const int cases[][3] = {{1, 96, 1},    {1, 144, 2},   {3, 144, 5}, {11, 120, 14},
+                            {21, 144, 32}, {-1, 144, -2}, {0, 192, 0}, {668, 144, 1002}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Scaled(c[0], static_cast<unsigned>(c[1])), c[2]) << c[0] << " at " << c[1];
 }
 
 } // namespace

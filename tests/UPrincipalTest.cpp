@@ -1,9 +1,11 @@
 #include "app/qt/UPrincipal.h"
+#include "Form1Facts.h"
 #include "TempFolder.h"
 #include "app/qt/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,38 +28,37 @@ protected:
     TForm1 form{application, emptyInstallation.base()};
 };
 
+// One line of the control's font, as the toolkit measures it.
+int lineOf(const QWidget* control) {
+    return QFontMetrics(control->font()).height();
+}
+
 TEST_F(Window, ControlsLieAtTheirPlacesInAFixedClientArea) {
-    struct Case {
-        QWidget* control;
-        QRect geometry;
-    };
+    const QList<QWidget*> declared = {form.progresso, form.lbStatus, form.sButton1, form.sPanel1};
     for (int shown = 0; shown < 2; ++shown) {
         SCOPED_TRACE(shown ? "shown" : "created");
         if (shown)
             showForm();
-        const Case cases[] = {
-            {form.sPanel1, {0, 0, 668, 1}},
-            {form.sButton1, {236, 19, 197, 49}},
-            {form.lbStatus, {0, 87, 668, 24}},
-            {form.progresso, {0, 111, 668, 58}},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.control->metaObject()->className());
-            EXPECT_EQ(c.control->geometry(), c.geometry);
-            EXPECT_EQ(c.control->parentWidget(), &form);
+        for (int i = 0; i < declared.size(); ++i) {
+            const form1::Control& c = form1::controls[i];
+            SCOPED_TRACE(c.name);
+            const TRect place = form1::placeAt(i, 96, lineOf(form.lbStatus));
+            EXPECT_EQ(declared[i]->geometry(),
+                      QRect(place.Left, place.Top, place.Width(), place.Height()));
+            EXPECT_EQ(declared[i]->parentWidget(), &form);
+            EXPECT_STREQ(declared[i]->metaObject()->className(), c.className);
         }
-        EXPECT_EQ(form.size(), QSize(668, 169));
-        EXPECT_EQ(form.minimumSize(), QSize(668, 169));
-        EXPECT_EQ(form.maximumSize(), QSize(668, 169));
+        const QSize client(form1::clientWidth, form1::clientHeight);
+        EXPECT_EQ(form.size(), client);
+        EXPECT_EQ(form.minimumSize(), client);
+        EXPECT_EQ(form.maximumSize(), client);
     }
     // Declared and created in this order.
-    const QList<QWidget*> children = form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    const QList<QWidget*> declared = {form.progresso, form.lbStatus, form.sButton1, form.sPanel1};
-    EXPECT_EQ(children, declared);
+    EXPECT_EQ(form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly), declared);
 }
 
 TEST_F(Window, CaptionFrameFontsAndSkinSections) {
-    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Atualizador para versão 9.3.13.x"));
+    EXPECT_EQ(form.windowTitle().toStdU16String(), form1::caption);
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
     EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -65,25 +66,21 @@ TEST_F(Window, CaptionFrameFontsAndSkinSections) {
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
 
-    struct FontCase {
-        QWidget* control;
-        QString family;
-        int pixelSize;
-        bool bold;
+    const auto expectFont = [](const QWidget* control, const form1::Font& font) {
+        EXPECT_EQ(control->font().family().toStdU16String(), font.face);
+        EXPECT_EQ(control->font().pixelSize(), font.height);
+        EXPECT_EQ(control->font().bold(), font.bold);
     };
-    const FontCase fonts[] = {
-        {&form, "Tahoma", 11, false},        {form.progresso, "Tahoma", 11, false},
-        {form.sPanel1, "Tahoma", 11, false}, {form.lbStatus, "Arial", 21, false},
-        {form.sButton1, "Arial", 21, true},
-    };
-    for (const auto& c : fonts) {
-        SCOPED_TRACE(c.control->metaObject()->className());
-        EXPECT_EQ(c.control->font().family(), c.family);
-        EXPECT_EQ(c.control->font().pixelSize(), c.pixelSize);
-        EXPECT_EQ(c.control->font().bold(), c.bold);
+    expectFont(&form, form1::windowFont);
+    const QList<QWidget*> declared = {form.progresso, form.lbStatus, form.sButton1, form.sPanel1};
+    for (int i = 0; i < declared.size(); ++i) {
+        const form1::Control& c = form1::controls[i];
+        SCOPED_TRACE(c.name);
+        expectFont(declared[i], c.font);
+        EXPECT_EQ(declared[i]->focusPolicy() != Qt::NoFocus, c.tabStop);
     }
 
-    EXPECT_EQ(form.sButton1->text(), "Iniciar");
+    EXPECT_EQ(form.sButton1->text().toStdU16String(), form1::controls[2].caption);
     EXPECT_EQ(form.sButton1->SkinData()->SkinSection(), u"BUTTON");
     EXPECT_EQ(form.progresso->SkinData()->SkinSection(), u"GAUGE");
     EXPECT_EQ(form.sPanel1->SkinData()->SkinSection(), u"PANEL");
@@ -96,10 +93,6 @@ TEST_F(Window, CaptionFrameFontsAndSkinSections) {
     EXPECT_EQ(form.progresso->minimum(), 0);
     EXPECT_EQ(form.progresso->maximum(), 100);
     EXPECT_EQ(form.progresso->value(), 0);
-    for (QWidget* untabbed :
-         {static_cast<QWidget*>(form.progresso), static_cast<QWidget*>(form.lbStatus),
-          static_cast<QWidget*>(form.sPanel1)})
-        EXPECT_EQ(untabbed->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(Window, OpensCentredWithTheFocusedButton) {
@@ -152,16 +145,17 @@ TEST_F(Window, ServicesReachTheControls) {
 
 TEST_F(Window, LongStatusIsCutAtTheRightEdgeAndNothingGrows) {
     showForm();
+    const QRect place = form.lbStatus->geometry();
     form.SetStatus(std::u16string(200, u'W'));
     application.ProcessMessages();
-    EXPECT_EQ(form.lbStatus->geometry(), QRect(0, 87, 668, 24));
-    EXPECT_EQ(form.size(), QSize(668, 169));
+    EXPECT_EQ(form.lbStatus->geometry(), place);
+    EXPECT_EQ(form.size(), QSize(form1::clientWidth, form1::clientHeight));
     // The text runs on to the window's last column: cut, neither wrapped nor shortened.
     const QImage image = form.grab().toImage();
-    const QColor background = image.pixelColor(667, 87 + 23);
+    const QColor background = image.pixelColor(667, place.bottom());
     bool textAtTheEdge = false;
     for (int x = 660; x < 668; ++x)
-        for (int y = 87; y < 111; ++y)
+        for (int y = place.top(); y <= place.bottom(); ++y)
             textAtTheEdge = textAtTheEdge || image.pixelColor(x, y) != background;
     EXPECT_TRUE(textAtTheEdge);
 }

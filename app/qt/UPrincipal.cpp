@@ -1,18 +1,21 @@
 #include "app/qt/UPrincipal.h"
 
+#include "app/FormDefinition.h"
 #include "migration/MigrationRun.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-QFont fontOf(const char* family, int pixelSize, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+QFont fontOf(const TFontDefinition& definition) {
+    QFont font(QString::fromStdU16String(std::u16string(definition.Name)));
+    font.setPixelSize(definition.Height);
+    font.setBold(definition.Bold);
     return font;
 }
 
@@ -23,48 +26,43 @@ TForm1::TForm1(TApplication& application, std::u16string baseFolder)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       progresso(new TsProgressBar(this)), lbStatus(new TsLabel(this)), sButton1(new TsButton(this)),
       sPanel1(new TsPanel(this)), application_(application), baseFolder_(std::move(baseFolder)) {
-    setWindowTitle(QString::fromUtf8("Atualizador para versão 9.3.13.x"));
-    setFont(fontOf("Tahoma", 11));
+    const TFormDefinition& form = Form1Definition();
+    setWindowTitle(QString::fromStdU16String(std::u16string(form.Caption)));
+    setFont(fontOf(form.Font));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
 
-    sPanel1->setGeometry(0, 0, 668, 1);
-    sPanel1->setFocusPolicy(Qt::NoFocus);
-
-    sButton1->setGeometry(236, 19, 197, 49);
-    sButton1->setFont(fontOf("Arial", 21, true));
-    sButton1->setText(QStringLiteral("Iniciar"));
+    // In the order of the definition.
+    const std::array<QWidget*, 4> controls = {progresso, lbStatus, sButton1, sPanel1};
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const TControlDefinition& control = form.Controls[i];
+        if (control.Font)
+            controls[i]->setFont(fontOf(*control.Font));
+        controls[i]->setFocusPolicy(control.TabStop ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    sButton1->setText(QString::fromStdU16String(std::u16string(form.Controls[2].Caption)));
     // Enter presses the button that has the focus, as in a dialog.
     sButton1->setAutoDefault(true);
-
-    lbStatus->setGeometry(0, 87, 668, 24);
-    lbStatus->setFont(fontOf("Arial", 21));
     lbStatus->setTextFormat(Qt::PlainText);
     lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbStatus->setWordWrap(false);
 
-    progresso->setGeometry(0, 111, 668, 58);
-    progresso->setFocusPolicy(Qt::NoFocus);
+    const std::vector<std::size_t> tabOrder = TabOrderOf(form);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(controls[tabOrder[i - 1]], controls[tabOrder[i]]);
 
-    setTabOrder(progresso, sButton1);
-    setTabOrder(sButton1, sPanel1);
+    // Qt scales the window itself: it is laid out at 96 dpi.
+    const TFormLayout layout = LayOutForm(
+        form, 96, [&](std::size_t i) { return QFontMetrics(controls[i]->font()).height(); });
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const TRect& r = layout.Controls[i];
+        controls[i]->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    }
+    setFixedSize(layout.ClientWidth, layout.ClientHeight);
 
     connect(sButton1, &QAbstractButton::clicked, this,
             [this] { application_.HandleErrors([this] { sButton1Click(sButton1); }); });
-    AutoSizeClient();
-}
-
-void TForm1::AutoSizeClient() {
-    QRect bounds;
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!control->isHidden())
-            bounds = bounds.united(control->geometry());
-    const QPoint offset = bounds.topLeft();
-    if (offset != QPoint(0, 0))
-        for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            control->move(control->pos() - offset);
-    setFixedSize(bounds.size());
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -10,8 +10,9 @@
 
 #include <QWidget>
 
-// The tool's only window: the start button, the status line and the progress bar. Its
-// client area is 668 x 169 at 96 dpi and never changes; Qt scales it on denser screens.
+// The tool's only window, built from its definition: the start button, the status line and
+// the progress bar. Its client area is 668 x 169 at 96 dpi and never changes; Qt scales it
+// on denser screens.
 class TForm1 : public QWidget, public WindowServices {
     Q_OBJECT
 
@@ -43,10 +44,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Fits the client area to the controls: the smallest rectangle from the top-left
-    // corner that holds every visible control.
-    void AutoSizeClient();
-
     TApplication& application_;
     const std::u16string baseFolder_;
     bool shown_ = false;

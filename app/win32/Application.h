@@ -1,18 +1,9 @@
 #pragma once
 
-#include "controls/win32/TWinControl.h"
+#include "controls/win32/TCustomForm.h"
 
 #include <functional>
 #include <string>
-
-// What the application object needs of its main window.
-class TCustomForm {
-public:
-    virtual ~TCustomForm() = default;
-    virtual HWND Handle() const = 0;
-    // Shows the window, centred where it belongs, with the focus on its first control.
-    virtual void Show() = 0;
-};
 
 // The application object: the title, the terminate flag and the message loop on the
 // thread's queue, and the services that the migration run takes from it. One per program;

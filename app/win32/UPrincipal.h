@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/win32/Application.h"
+#include "controls/win32/TCustomForm.h"
 #include "controls/win32/TsButton.h"
 #include "controls/win32/TsLabel.h"
 #include "controls/win32/TsPanel.h"
@@ -8,18 +9,18 @@
 #include "migration/BaseFolder.h"
 #include "migration/WindowServices.h"
 
-#include <vector>
+#include <array>
+#include <memory>
 
-// The tool's only window: the start button, the status line and the progress bar. Its
-// client area is 668 x 169 at 96 dpi; it is laid out anew at the DPI of the monitor it is
-// on, when created and whenever it moves to a monitor of another density.
+// The tool's only window, built from its definition: the start button, the status line and
+// the progress bar. Its client area is 668 x 169 at 96 dpi; it is laid out anew at the DPI
+// of the monitor it is on, when created and whenever it moves to a monitor of another
+// density.
 class TForm1 : public TCustomForm, public WindowServices {
 public:
     // The run works on baseFolder: the tool's own folder, unless a test lays out an
     // installation elsewhere. The window is created hidden.
     explicit TForm1(TApplication& application, std::u16string baseFolder = BaseFolder());
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
     ~TForm1() override;
 
 private:
@@ -37,15 +38,8 @@ public:
 
     void sButton1Click(TWinControl* Sender);
 
-    HWND Handle() const override { return handle_; }
-    // Centred on the screen the first time, with the focus on the first control in tab
-    // order that takes it.
-    void Show() override;
-    UINT Dpi() const { return dpi_; }
     // The font of the controls that take the window's.
-    const TFont& WindowFont() const { return font_; }
-    // The controls in tab order.
-    std::vector<TWinControl*> TabOrderList() const;
+    const TFont& WindowFont() const { return *fonts_.front(); }
 
     void SetStatus(const std::u16string& text) override;
     void SetProgressMax(int maximum) override;
@@ -55,32 +49,14 @@ public:
     void ShowMessage(const std::u16string& text) override;
     void Terminate() override;
 
+protected:
+    void ScaleTo(UINT dpi, const RECT* suggested) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-
-    // Fonts, control places and the window's size for dpi; the window keeps its place
-    // unless one is given.
-    void ScaleTo(UINT dpi, const RECT* suggested = nullptr);
-    // The auto-size rule: the smallest rectangle from the client area's corner that holds
-    // every visible control at its bounds, at dpi.
-    SIZE AutoSizeClient(UINT dpi);
-    void AlignControls(SIZE client);
-    TWinControl* controlOf(HWND window) const;
-    // The controls in tab order that Tab stops at and that can take the focus now.
-    std::vector<TWinControl*> tabStops() const;
-    void focusFirst();
-    void selectNext(bool forward);
-
     TApplication& application_;
     const std::u16string baseFolder_;
-    HWND handle_ = nullptr;
-    UINT dpi_ = 96;
-    bool shown_ = false;
-    // The control that had the focus when the window was last deactivated.
-    HWND activeControl_ = nullptr;
-    TFont font_{L"Tahoma", 11, false, DEFAULT_CHARSET};
-    TFont statusFont_{L"Arial", 21, false, ANSI_CHARSET};
-    TFont buttonFont_{L"Arial", 21, true, ANSI_CHARSET};
-    std::vector<TWinControl*> controls_;
+    // The window's font, then each control's own, in the order of the controls.
+    std::vector<std::unique_ptr<TFont>> fonts_;
+    const std::array<TWinControl*, 4> controls_ = {progresso, lbStatus, sButton1, sPanel1};
 };

@@ -82,8 +82,34 @@ TWinControl::~TWinControl() {
         DestroyWindow(handle_);
 }
 
-void TWinControl::SetBounds(int left, int top, int width, int height) {
-    Bounds = {left, top, left + width, top + height};
+void TWinControl::Place(const TRect& place) {
+    SetWindowPos(handle_, nullptr, place.Left, place.Top, place.Width(), place.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TWinControl::LineHeight(UINT dpi) const {
+    HDC screen = GetDC(nullptr);
+    HFONT made = nullptr;
+    HGDIOBJ old = nullptr;
+    if (Font) {
+        const LOGFONTW request = Font->Request(dpi);
+        made = CreateFontIndirectW(&request);
+        old = SelectObject(screen, made);
+    }
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    if (made) {
+        SelectObject(screen, old);
+        DeleteObject(made);
+    }
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
+}
+
+void TWinControl::FocusMoved(HWND, bool) {}
+
+bool TWinControl::Notified(UINT, WPARAM, LPARAM, LRESULT&) {
+    return false;
 }
 
 void TWinControl::CreateHandle(HWND parent, int id) {

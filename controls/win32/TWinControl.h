@@ -8,12 +8,11 @@
 #endif
 #include <windows.h>
 
+#include "controls/TControlLayout.h"
 #include "platform/Unicode.h"
 
 #include <functional>
 #include <string>
-
-enum class TAlign { alNone, alTop, alBottom };
 
 // Sent by a control to its window when the focus has moved within the window; wParam is
 // the window that has it now.
@@ -21,10 +20,6 @@ constexpr UINT CM_FOCUSCHANGED = WM_APP + 1;
 
 // The DPI of the monitor the window is on, as the window sees it.
 UINT WindowDpi(HWND window);
-// A length at 96 dpi, at dpi.
-inline int Scaled(int value, UINT dpi) {
-    return MulDiv(value, static_cast<int>(dpi), 96);
-}
 
 // A font asked for by face and character height in pixels at 96 dpi. The GDI font is made
 // for the DPI of the window that uses it, and made anew when that changes.
@@ -62,18 +57,26 @@ public:
 
     HWND Handle() const { return handle_; }
 
-    // The bounds at 96 dpi, as laid out.
-    RECT Bounds{};
-    TAlign Align = TAlign::alNone;
     // Position in the window's tab order, and whether Tab stops there.
     int TabOrder = -1;
     bool TabStop = false;
     // The font it is given to draw with: the window's, unless it has one of its own.
     const TFont* Font = nullptr;
 
-    void SetBounds(int left, int top, int width, int height);
     // Creates the window, as a child of parent with the control identifier id.
     void CreateHandle(HWND parent, int id);
+    // Places the window in its parent's client area.
+    void Place(const TRect& place);
+    // The height of one line in the control's font at dpi.
+    int LineHeight(UINT dpi) const;
+    // A push button takes the focused look when it gets the focus.
+    virtual bool IsButton() const { return false; }
+    // Told by the window that the focus moved within it, to now.
+    virtual void FocusMoved(HWND now, bool nowIsAButton);
+    // A notification that the platform sends to the window about this control (a command,
+    // a draw or measure request, a colour request), handed back to the control, as the
+    // framework's own controls take theirs. False when the control leaves it to the window.
+    virtual bool Notified(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Hands the current font to the window, which draws with it from then on.
     void ApplyFont();
     std::u16string Text() const;

@@ -72,8 +72,29 @@ void TsButton::Click() {
         OnClick(this);
 }
 
-void TsButton::FocusMovedTo(HWND now, bool nowIsAButton) {
+void TsButton::FocusMoved(HWND now, bool nowIsAButton) {
     SetButtonStyle(nowIsAButton ? now == Handle() : Default);
+}
+
+bool TsButton::Notified(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED)
+            return false;
+        Click();
+        result = 0;
+        return true;
+    case WM_DRAWITEM:
+        CNDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        result = TRUE;
+        return true;
+    case WM_MEASUREITEM:
+        CNMeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        result = TRUE;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TsButton::SetButtonStyle(bool ADefault) {

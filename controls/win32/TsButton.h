@@ -24,8 +24,10 @@ public:
 
     // The click, as the native button reports it to its window; nothing while disabled.
     void Click();
-    // Called by the window as the focus moves within it, to now.
-    void FocusMovedTo(HWND now, bool nowIsAButton);
+    bool IsButton() const override { return true; }
+    void FocusMoved(HWND now, bool nowIsAButton) override;
+    // The native button's click, and the platform's draw and measure requests.
+    bool Notified(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     // Stores ADefault as the focused look and repaints, without the native style change
     // of a standard push button, which would take the owner-drawn style away.
     void SetButtonStyle(bool ADefault);

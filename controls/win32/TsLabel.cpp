@@ -8,23 +8,14 @@ bool TsLabel::Skinned() const {
     return LabelSkinned(skinManager_.get());
 }
 
-int TsLabel::LineHeight(UINT dpi) const {
-    HDC screen = GetDC(nullptr);
-    HFONT made = nullptr;
-    HGDIOBJ old = nullptr;
-    if (Font) {
-        const LOGFONTW request = Font->Request(dpi);
-        made = CreateFontIndirectW(&request);
-        old = SelectObject(screen, made);
-    }
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    if (made) {
-        SelectObject(screen, old);
-        DeleteObject(made);
-    }
-    ReleaseDC(nullptr, screen);
-    return metrics.tmHeight;
+bool TsLabel::Notified(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    if (message != WM_CTLCOLORSTATIC)
+        return false;
+    HDC canvas = reinterpret_cast<HDC>(wParam);
+    SetTextColor(canvas, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(canvas, GetSysColor(COLOR_BTNFACE));
+    result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return true;
 }
 
 HWND TsLabel::CreateWnd(HWND parent, int id) {

@@ -16,8 +16,8 @@ public:
     // An active manager in reach: the label's own, else DefaultManager.
     bool Skinned() const;
 
-    // The height of one line in the label's font at dpi.
-    int LineHeight(UINT dpi) const;
+    // Its text in the window's text colour on the window's face.
+    bool Notified(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 protected:
     HWND CreateWnd(HWND parent, int id) override;

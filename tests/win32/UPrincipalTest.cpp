@@ -2,6 +2,7 @@
 // 144 in a child run with the desktop's LogPixels set), its layout anew on a move to a
 // denser monitor, and the services the run takes from it.
 #include "app/win32/UPrincipal.h"
+#include "Form1Facts.h"
 #include "TempFolder.h"
 #include "Win32Support.h"
 
@@ -9,7 +10,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -54,79 +58,44 @@ struct Shown {
     }
 };
 
+// The window class of each class of the description.
+const wchar_t* windowClassOf(const char* className) {
+    const std::string name = className;
+    return name == "TsProgressBar" ? PROGRESS_CLASSW
+           : name == "TsLabel"     ? WC_STATICW
+           : name == "TsButton"    ? WC_BUTTONW
+                                   : L"TsPanel";
+}
+
 // Everything the layout fixes, at dpi.
 void expectLayoutAt(const TForm1& form, UINT dpi) {
-    const auto s = [dpi](int v) { return Scaled(v, dpi); };
     const SIZE client = clientOf(form.Handle());
-    EXPECT_EQ(client.cx, s(668));
-    EXPECT_EQ(client.cy, s(169));
+    EXPECT_EQ(client.cx, Scaled(form1::clientWidth, dpi));
+    EXPECT_EQ(client.cy, Scaled(form1::clientHeight, dpi));
 
-    struct Control {
-        const char* name;
-        const TWinControl* control;
-        const wchar_t* kind;
-        RECT place;
-        const wchar_t* face;
-        int height;
-        bool bold;
-        BYTE charset;
-        bool tabStop;
-    };
-    const int progressTop = s(169) - s(58);
-    const int statusTop = progressTop - form.lbStatus->LineHeight(dpi);
-    const Control controls[] = {
-        {"progresso",
-         form.progresso,
-         PROGRESS_CLASSW,
-         {0, progressTop, s(668), s(169)},
-         L"Tahoma",
-         s(11),
-         false,
-         DEFAULT_CHARSET,
-         false},
-        {"lbStatus",
-         form.lbStatus,
-         WC_STATICW,
-         {0, statusTop, s(668), progressTop},
-         L"Arial",
-         s(21),
-         false,
-         ANSI_CHARSET,
-         false},
-        {"sButton1",
-         form.sButton1,
-         WC_BUTTONW,
-         {s(236), s(19), s(433), s(68)},
-         L"Arial",
-         s(21),
-         true,
-         ANSI_CHARSET,
-         true},
-        {"sPanel1",
-         form.sPanel1,
-         L"TsPanel",
-         {0, 0, s(668), s(1)},
-         L"Tahoma",
-         s(11),
-         false,
-         DEFAULT_CHARSET,
-         false},
-    };
+    const TWinControl* const declared[] = {form.progresso, form.lbStatus, form.sButton1,
+                                           form.sPanel1};
     // The z-order is the order of declaration.
     HWND next = GetWindow(form.Handle(), GW_CHILD);
-    for (const auto& c : controls) {
+    for (std::size_t i = 0; i < std::size(declared); ++i) {
+        const form1::Control& c = form1::controls[i];
         SCOPED_TRACE(c.name);
-        const HWND window = c.control->Handle();
+        const HWND window = declared[i]->Handle();
         EXPECT_EQ(next, window);
         next = GetWindow(next, GW_HWNDNEXT);
-        EXPECT_EQ(_wcsicmp(classOf(window).c_str(), c.kind), 0);
-        EXPECT_EQ(describe(placeOf(window)), describe(c.place));
-        const LOGFONTW font = fontOf(*c.control);
-        EXPECT_STREQ(font.lfFaceName, c.face);
-        EXPECT_EQ(font.lfHeight, -c.height) << "a character height, not a cell height";
-        EXPECT_EQ(font.lfWeight, c.bold ? FW_BOLD : FW_NORMAL);
-        EXPECT_EQ(font.lfCharSet, c.charset);
+        EXPECT_EQ(_wcsicmp(classOf(window).c_str(), windowClassOf(c.className)), 0);
+        const TRect place = form1::placeAt(i, dpi, form.lbStatus->LineHeight(dpi));
+        EXPECT_EQ(describe(placeOf(window)),
+                  describe(RECT{place.Left, place.Top, place.Right, place.Bottom}));
+        const LOGFONTW font = fontOf(*declared[i]);
+        EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(font.lfFaceName)),
+                  c.font.face);
+        EXPECT_EQ(font.lfHeight, -Scaled(c.font.height, dpi))
+            << "a character height, not a cell height";
+        EXPECT_EQ(font.lfWeight, c.font.bold ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(font.lfCharSet, c.font.ansiCharset ? ANSI_CHARSET : DEFAULT_CHARSET);
         EXPECT_EQ((GetWindowLongW(window, GWL_STYLE) & WS_TABSTOP) != 0, c.tabStop);
+        EXPECT_EQ(declared[i]->TabOrder, c.tabOrder);
     }
     // The status line's one line follows its font.
     HDC screen = GetDC(form.lbStatus->Handle());
@@ -153,7 +122,7 @@ TEST(Window, FactsAtTheScreenDpi) {
 
     wchar_t caption[64] = {};
     GetWindowTextW(form.Handle(), caption, 64);
-    EXPECT_STREQ(caption, L"Atualizador para versão 9.3.13.x");
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(caption)), form1::caption);
     // A fixed dialog frame with the close box and the system menu, and its own taskbar button.
     const LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
     const LONG exStyle = GetWindowLongW(form.Handle(), GWL_EXSTYLE);
@@ -188,7 +157,7 @@ TEST(Window, FactsAtTheScreenDpi) {
     EXPECT_EQ(form.progresso->Min(), 0);
     EXPECT_EQ(form.progresso->Max(), 100);
     EXPECT_EQ(form.progresso->Position(), 0);
-    EXPECT_EQ(form.sButton1->Text(), u"Iniciar");
+    EXPECT_EQ(form.sButton1->Text(), form1::controls[2].caption);
 }
 
 TEST(Window, CreatedAt144Dpi) {
@@ -295,6 +264,28 @@ TEST(Window, EscDoesNothing) {
     shown.application.ProcessMessages();
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(shown.application.Terminated());
+}
+
+// A form is bound to its window from WM_NCCREATE on, so that the window's creation reaches
+// it as every later message does.
+TEST(Form, SeesItsWindowsCreation) {
+    struct Recording : TCustomForm {
+        std::vector<UINT> seen;
+        Recording() { CreateForm(L"RecordingForm", u"", false, {}); }
+        ~Recording() override { DestroyForm(); }
+        void ScaleTo(UINT, const RECT*) override {}
+        LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            seen.push_back(message);
+            return TCustomForm::WndProc(message, wParam, lParam);
+        }
+    } form;
+    const auto at = [&](UINT message) {
+        return std::find(form.seen.begin(), form.seen.end(), message) - form.seen.begin();
+    };
+    ASSERT_LT(at(WM_NCCREATE), static_cast<std::ptrdiff_t>(form.seen.size()));
+    ASSERT_LT(at(WM_CREATE), static_cast<std::ptrdiff_t>(form.seen.size()));
+    EXPECT_LT(at(WM_NCCREATE), at(WM_CREATE));
+    EXPECT_NE(form.Handle(), nullptr);
 }
 
 } // namespace
