@@ -103,7 +103,9 @@ virtual_display() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
         sleep 0.1
     done
-    trap 'kill "${VIRTUAL_PIDS[@]}" 2>/dev/null; wait "${VIRTUAL_PIDS[@]}" 2>/dev/null' EXIT
+    # The clean-up must not decide the script's exit status: the servers it kills end by a
+    # signal, which wait reports as a failure.
+    trap 'kill "${VIRTUAL_PIDS[@]}" 2>/dev/null || true; wait "${VIRTUAL_PIDS[@]}" 2>/dev/null || true' EXIT
 }
 
 # lay_out_sample DIR [windows]: a sample installation of the suite in DIR, as the tool finds
