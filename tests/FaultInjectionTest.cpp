@@ -2,6 +2,7 @@
 // database on another file system. Each test needs what only root may do (mounts, other
 // users) and says so when it skips.
 
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "migration/IniFiles.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -28,9 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string errorBox =
-    "box Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
-const std::string successBox = "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
+const std::string errorBox = logLine("box", expected::conversionError);
+const std::string successBox = logLine("box", expected::success);
 
 bool isRoot() {
     return ::geteuid() == 0;
@@ -173,16 +176,15 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
 
         const Outcome outcome = c.asNobody ? migrateAs(nobody, nogroup, suite) : migrate(suite);
 
-        EXPECT_EQ(outcome.error, u"Unable to write to " + suite.base() + u"Zorp/Quorvane.ini");
+        EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Zorp/Quorvane.ini"));
         ASSERT_FALSE(outcome.calls.empty());
         EXPECT_EQ(outcome.calls.back(),
                   "status Alterando extenção do banco no arquivo Zorp/Quorvane.ini");
         const auto after = suite.snapshot();
-        const auto name = [&](const SettingsFile& s) { return utf8(u16(suite.folder / s.file)); };
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
-            EXPECT_EQ(after.at(name(*s)), settingsText(*s, suite.newDatabasePath()));
+            EXPECT_EQ(after.at(utf8(s->file)), settingsText(*s, suite.newDatabasePath()));
         for (const auto* s : {&transportIni, &pointOfSaleIni, &fiscalIni})
-            EXPECT_EQ(after.at(name(*s)), before.at(name(*s)));
+            EXPECT_EQ(after.at(utf8(s->file)), before.at(utf8(s->file)));
     }
 }
 
@@ -200,7 +202,7 @@ TEST(FaultInjection, ReadOnlyMountedSettingsAreNamedAndKept) {
 
     const Outcome outcome = migrate(suite);
 
-    EXPECT_EQ(outcome.error, u"Unable to write to " + suite.base() + u"Kestal/Quorvane.ini");
+    EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Kestal/Quorvane.ini"));
     EXPECT_EQ(suite.bytes(pointOfSaleIni.file), before);
     EXPECT_EQ(suite.bytes(transportIni.file), settingsText(transportIni, suite.newDatabasePath()));
 }

@@ -1,32 +1,19 @@
 #include "migration/IniFiles.h"
-#include "Installation.h"
+#include "ExpectedTexts.h"
 #include "TempFolder.h"
+#include "Text.h"
+#include "Wine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The Windows build runs under Wine, whose profile functions are a reimplementation that
-// differs from Windows in places; those cases carry Wine's result and the reason.
-bool underWine() {
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
 
 std::string fixture(const char* name) {
     return readBytes(fs::path(MIGRATOR_FIXTURES) / name);
@@ -47,8 +34,9 @@ fs::path settingsPath(const TempFolder& tmp) {
     return tmp / "Talbrix" / "Quorvane.ini";
 }
 
-// Where Wine, itself a reimplementation, reads differently from Windows' rules that this
-// backend follows.
+// The Windows build runs under Wine, whose profile functions are a reimplementation that
+// reads differently from Windows' rules, which this backend follows, in places; those cases
+// carry Wine's result and the reason.
 const char* const wineReadsCommentsAsKeys =
     "Wine takes a line starting with ';' for a key of that name; here it is a comment";
 const char* const wineFoldsOnlyAscii =

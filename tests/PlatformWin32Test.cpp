@@ -3,9 +3,11 @@
 // this test program started again, as a virus scanner would hold a file: open for reading,
 // sharing reading and writing but not the file's removal.
 
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "TempFolder.h"
+#include "Wine.h"
 #include "migration/Exception.h"
 #include "migration/IniFiles.h"
 #include "migration/MigrationRun.h"
@@ -89,11 +91,6 @@ private:
     PROCESS_INFORMATION process_{};
     bool holding_ = false;
 };
-
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -257,7 +254,7 @@ TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
                       ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" + newValue +
                            u"\r\nUsuario=SYSDBA\r\n"));
         } else {
-            EXPECT_EQ(error, u"Unable to write to " + name);
+            EXPECT_EQ(error, expected::unableToWrite(name));
             EXPECT_EQ(readBytes(file), before);
             EXPECT_LT(took, 8.0) << "the retries are bounded";
         }
@@ -266,29 +263,15 @@ TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
     }
 }
 
-// A suite laid out in folder, whose settings name its database as base does: the names as
-// stored() spells them.
-void layOutSuite(const fs::path& folder, const std::u16string& base,
-                 const std::function<std::u16string(std::u16string_view)>& stored) {
-    for (const char16_t* exe : {u"Talbrix/Talbrix.exe", u"Zorp/Zorp.exe", u"Kestal/Ombrive.exe"})
-        writeBytes(folder / stored(exe), "MZ");
-    writeBytes(folder / stored(Installation::databaseName),
-               Installation::databaseContent(64 * 1024));
-    for (const auto* s : allSettingsFiles)
-        writeBytes(folder / stored(s->file),
-                   settingsText(*s, base + std::u16string(Installation::databaseName)));
-}
-
-// What the run leaves of a suite laid out by layOutSuite, as a list of names.
-std::vector<std::string>
-convertedNames(std::vector<std::string> names,
-               const std::function<std::u16string(std::u16string_view)>& stored) {
+// What the run leaves of a suite whose names are stored as given, as a list of names.
+std::vector<std::string> convertedNames(std::vector<std::string> names,
+                                        const Suite::Spelling& stored) {
     const auto spelled = [&](std::u16string_view relative) {
         return fs::path(stored(relative)).generic_string();
     };
-    std::erase(names, spelled(Installation::databaseName));
-    names.push_back(spelled(Installation::backupName));
-    names.push_back(spelled(Installation::newDatabaseName));
+    std::erase(names, spelled(Suite::databaseName));
+    names.push_back(spelled(Suite::backupName));
+    names.push_back(spelled(Suite::newDatabaseName));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -298,17 +281,17 @@ convertedNames(std::vector<std::string> names,
 TEST(SettingsWrite, ARunKeepsEveryNameOfAnInstallationInCapitals) {
     TempFolder tmp;
     const auto capitals = [](std::u16string_view relative) { return UpperCase(relative); };
-    layOutSuite(tmp.path(), tmp.base(), capitals);
+    Suite suite(tmp.path(), tmp.base(), capitals);
+    suite.addEverything();
     const auto before = entries(tmp.path());
 
     Recorder window;
     RunMigration(window, tmp.base());
     ASSERT_EQ(window.calls.back(), "terminate");
-    EXPECT_EQ(window.calls[window.calls.size() - 2], "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!");
+    EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
     EXPECT_EQ(entries(tmp.path()), convertedNames(before, capitals));
-    const std::u16string newPath = NewDatabasePath(tmp.name(Installation::databaseName));
     for (const auto* s : allSettingsFiles)
-        EXPECT_EQ(readBytes(tmp / capitals(s->file)), settingsText(*s, newPath)) << utf8(s->file);
+        EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
 }
 
 // The copy's rename waits for a destination that another program holds for a moment, and
@@ -335,7 +318,7 @@ TEST(Copy, WaitsForADestinationHeldForAMoment) {
 // From 64 MiB on the copy bypasses the system's cache; it must come out the same.
 TEST(Copy, ALargeDatabaseComesOutWhole) {
     TempFolder tmp;
-    const std::string content = Installation::databaseContent((std::size_t{64} << 20) + 4099);
+    const std::string content = Suite::databaseContent((std::size_t{64} << 20) + 4099);
     writeBytes(tmp / "banco.gdb", content);
     ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
     EXPECT_TRUE(readBytes(tmp / "BANCO.FDB") == content) << "the copy's bytes differ";
@@ -423,18 +406,17 @@ TEST(ExecutablePath, AFolderWhoseNamesPass260Characters) {
             name += (name.size() % 64 == 0 ? L"\\" : L"p");
         const fs::path folder = name;
         fs::create_directories(folder);
-        const std::u16string base = u16(folder) + u"\\";
-        const auto asGiven = [](std::u16string_view relative) { return std::u16string(relative); };
-        layOutSuite(folder, base, asGiven);
+        Suite suite(folder, u16(folder) + u"\\");
+        suite.addEverything();
         // The library's folder listing stops at 260 characters: the files that the run may
         // touch are looked at one by one.
         const auto state = [&] {
             std::vector<std::string> files;
-            for (const auto relative : {Installation::databaseName, Installation::backupName,
-                                        Installation::newDatabaseName})
-                files.push_back(fs::exists(folder / relative) ? readBytes(folder / relative) : "-");
+            for (const auto relative :
+                 {Suite::databaseName, Suite::backupName, Suite::newDatabaseName})
+                files.push_back(suite.exists(relative) ? suite.bytes(relative) : "-");
             for (const auto* s : allSettingsFiles)
-                files.push_back(readBytes(folder / s->file));
+                files.push_back(suite.bytes(s->file));
             return files;
         };
         const auto before = state();
@@ -444,11 +426,8 @@ TEST(ExecutablePath, AFolderWhoseNamesPass260Characters) {
         fs::copy_file(fs::path(MIGRATION_DRIVER).make_preferred(), driver);
         const auto lines = runDriver(driver);
         fs::remove(driver);
-        const std::vector<std::string> noFolder = {
-            "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!",
-            "terminate"};
-        const std::vector<std::string> success = {"box ALTERAÇÕES REALIZADAS COM SUCESSO!!!",
-                                                  "terminate"};
+        const std::vector<std::string> noFolder = {logLine("box", expected::noFolder), "terminate"};
+        const std::vector<std::string> success = {logLine("box", expected::success), "terminate"};
         std::printf("[          ] from a folder of %zu characters, %s: %s\n", name.size(),
                     longPaths ? "long paths enabled" : "long paths not enabled",
                     lines.empty() ? "nothing" : lines[0].c_str());
@@ -460,19 +439,18 @@ TEST(ExecutablePath, AFolderWhoseNamesPass260Characters) {
         if (lines != success) {
             // A refusal of its own: the profile functions may take no name that long.
             EXPECT_TRUE(lines == noFolder ||
-                        (lines.size() == 1 && lines[0].starts_with("error Unable to write to ")))
+                        (lines.size() == 1 &&
+                         lines[0].starts_with(logLine("error", expected::unableToWrite(u"")))))
                 << lines[0];
             EXPECT_EQ(state(), before);
             continue;
         }
-        const std::u16string newPath =
-            NewDatabasePath(base + std::u16string(Installation::databaseName));
-        auto expected = before;
-        expected[2] = std::exchange(expected[0], "-");
-        expected[1] = expected[2];
+        auto converted = before;
+        converted[2] = std::exchange(converted[0], "-");
+        converted[1] = converted[2];
         for (std::size_t i = 0; i < std::size(allSettingsFiles); ++i)
-            expected[3 + i] = settingsText(*allSettingsFiles[i], newPath);
-        EXPECT_EQ(state(), expected);
+            converted[3 + i] = settingsText(*allSettingsFiles[i], suite.newDatabasePath());
+        EXPECT_EQ(state(), converted);
     }
 }
 

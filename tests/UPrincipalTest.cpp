@@ -1,5 +1,6 @@
 #include "UPrincipal.h"
 #include "Application.h"
+#include "ExpectedTexts.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST_F(Window, ControlsLieAtTheirPlacesInAFixedClientArea) {
 }
 
 TEST_F(Window, CaptionFrameFontsAndSkinSections) {
-    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Atualizador para versão 9.3.13.x"));
+    EXPECT_EQ(form.windowTitle(), QStringView(expected::caption).toString());
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
     EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -253,10 +253,6 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
     return static_cast<int>(code);
 }
 
-bool underWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 void pumpFor(DWORD milliseconds) {
     const DWORD until = GetTickCount() + milliseconds;
     do {
