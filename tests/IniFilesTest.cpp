@@ -364,62 +364,60 @@ TEST(IniFileWrite, Cases) {
     }
 }
 
-TEST(IniFileErrors, WriteIntoMissingFolderNamesTheFileAsPassed) {
-    TempFolder tmp;
-    const std::u16string name = tmp.name(u"Talbrix/Brenmoor\\Plessgard.ini");
-    TIniFile ini(name);
-    try {
-        ini.WriteString(u"DADOS", u"BASEDADOS", u"FDB");
-        FAIL() << "the write into a missing folder succeeded";
-    } catch (const EIniFileException& error) {
-        EXPECT_EQ(error.Message(), u"Unable to write to " + name);
-    }
-    EXPECT_TRUE(fs::is_empty(tmp.path()));
-}
-
-TEST(IniFileErrors, WriteWhereAFolderStandsRaisesAndChangesNothing) {
-    TempFolder tmp;
-    fs::create_directories(settingsPath(tmp));
-    writeBytes(settingsPath(tmp) / "inside.txt", "kept");
-    TIniFile ini(tmp.name(settingsName));
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB"), EIniFileException);
-    EXPECT_TRUE(fs::is_directory(settingsPath(tmp)));
-    EXPECT_EQ(readBytes(settingsPath(tmp) / "inside.txt"), "kept");
-    EXPECT_EQ(ini.ReadString(u"ConfiguracaoLocal", u"CaminhoBanco", u""), u"");
-}
-
-TEST(IniFileErrors, AReadOnlyFileRaisesAndStaysAsItWas) {
-    TempFolder tmp;
-    writeBytes(settingsPath(tmp), fixture("crlf.ini"));
-    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    fs::permissions(settingsPath(tmp), writable, fs::perm_options::remove);
-    {
-        TIniFile ini(tmp.name(settingsName));
-        try {
-            ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB");
-            ADD_FAILURE() << "a read-only file was written";
-        } catch (const EIniFileException& error) {
-            EXPECT_EQ(error.Message(), u"Unable to write to " + tmp.name(settingsName));
-        }
-    }
-    EXPECT_EQ(readBytes(settingsPath(tmp)), fixture("crlf.ini"));
-    EXPECT_EQ(fs::status(settingsPath(tmp)).permissions() & fs::perms::owner_write,
-              fs::perms::none);
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Talbrix", "Talbrix/Quorvane.ini"}));
-    fs::permissions(settingsPath(tmp), fs::perms::owner_write, fs::perm_options::add);
-}
-
-TEST(IniFileErrors, TextHoldingNulNeverReachesTheFile) {
-    // The platform reads names up to a NUL: "Caminho\0X" would name another key.
-    TempFolder tmp;
-    writeBytes(settingsPath(tmp), fixture("crlf.ini"));
+// A write that cannot be made raises, names the file as it was passed, and leaves the
+// folder as it was: no file half written, none created, nothing left behind.
+TEST(IniFileErrors, AFailedWriteRaisesNamesTheFileAndChangesNothing) {
     const std::u16string withNul(u"CaminhoBanco\0X", 14);
-    TIniFile ini(tmp.name(settingsName));
-    EXPECT_EQ(ini.ReadString(u"ConfiguracaoLocal", withNul, u"padrão "), u"padrão");
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", withNul, u"FDB"), EIniFileException);
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", withNul),
-                 EIniFileException);
-    EXPECT_EQ(readBytes(settingsPath(tmp)), fixture("crlf.ini"));
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> prepare;
+        // As the run passes it, from the folder.
+        const char16_t* file;
+        std::u16string section, key, value;
+        // What a read of the key gives afterwards, with "padrão " as the default.
+        std::u16string reads;
+    };
+    const auto settings = [](const TempFolder& tmp) {
+        writeBytes(settingsPath(tmp), fixture("crlf.ini"));
+    };
+    const Case cases[] = {
+        {"into a missing folder", [](const TempFolder&) {}, u"Talbrix/Brenmoor\\Plessgard.ini",
+         u"DADOS", u"BASEDADOS", u"FDB", u"padrão"},
+        {"where a folder stands",
+         [](const TempFolder& tmp) { writeBytes(settingsPath(tmp) / "inside.txt", "kept"); },
+         settingsName, u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB", u"padrão"},
+        {"into a read-only file",
+         [&](const TempFolder& tmp) {
+             settings(tmp);
+             fs::permissions(settingsPath(tmp),
+                             fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         settingsName, u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB", u"C:\\DADOS\\BANCO.GDB"},
+        // The platform reads names up to a NUL: "Caminho\0X" would name another key.
+        {"a key holding NUL", settings, settingsName, u"ConfiguracaoLocal", withNul, u"FDB",
+         u"padrão"},
+        {"a value holding NUL", settings, settingsName, u"ConfiguracaoLocal", u"CaminhoBanco",
+         withNul, u"C:\\DADOS\\BANCO.GDB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        c.prepare(tmp);
+        const auto before = snapshot(tmp.path());
+        const auto permissions = fs::status(settingsPath(tmp)).permissions();
+        TIniFile ini(tmp.name(c.file));
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), expected::unableToWrite(tmp.name(c.file)));
+        }
+        EXPECT_EQ(snapshot(tmp.path()), before);
+        EXPECT_EQ(fs::status(settingsPath(tmp)).permissions(), permissions);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, u"padrão "), c.reads);
+    }
 }
 
 TEST(IniFileLifetime, CreatingAndReleasingTouchesNothing) {
