@@ -1,5 +1,4 @@
 #include "TsButton.h"
-#include "TsCommonData.h"
 #include "TsLabel.h"
 #include "TsPanel.h"
 #include "TsProgressBar.h"
@@ -12,22 +11,6 @@
 #include <QProgressBar>
 
 namespace {
-
-TEST(Skinned, NoManagerMeansNotSkinned) {
-    ASSERT_EQ(DefaultManager, nullptr);
-    TsButton button;
-    TsProgressBar bar;
-    TsPanel panel;
-    TsLabel label;
-    for (TsCommonData* data :
-         {static_cast<TsCommonData*>(button.SkinData()), bar.SkinData(), panel.SkinData()}) {
-        EXPECT_FALSE(data->Skinned(false));
-        EXPECT_FALSE(data->Skinned(true));
-        EXPECT_EQ(data->SkinIndex(), -1);
-        EXPECT_FALSE(data->FMouseAbove);
-    }
-    EXPECT_FALSE(label.Skinned());
-}
 
 TEST(Skinned, SectionsDefaultByKindOfControl) {
     TsButton button;

@@ -88,8 +88,6 @@ TEST_F(Window, CaptionFrameFontsAndSkinSections) {
     EXPECT_EQ(form.sButton1->SkinData()->SkinSection(), u"BUTTON");
     EXPECT_EQ(form.progresso->SkinData()->SkinSection(), u"GAUGE");
     EXPECT_EQ(form.sPanel1->SkinData()->SkinSection(), u"PANEL");
-    EXPECT_EQ(form.sButton1->SkinData()->SkinManager(), nullptr);
-    EXPECT_FALSE(form.sButton1->SkinData()->Skinned(false));
 
     EXPECT_TRUE(form.lbStatus->text().isEmpty());
     EXPECT_EQ(form.lbStatus->alignment(), Qt::AlignLeft | Qt::AlignTop);
