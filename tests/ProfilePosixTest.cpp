@@ -44,8 +44,10 @@ TEST(ProfileBadContent, ReadsGiveTheValueOrTheDefaultAndWritesKeepEveryOtherByte
     const std::string megabyteLine = "X=" + std::string(1 << 20, 'a');
     const BadContent cases[] = {
         {"empty file", "", u"K", u"default", u"novo", "[S]\r\nK=novo\r\n"},
+        // Appended, not added: with the precompiled headers GCC 12 takes the sum for an
+        // overflow.
         {"NUL bytes only", std::string(4, '\0'), u"K", u"default", u"novo",
-         std::string(4, '\0') + "\r\n[S]\r\nK=novo"},
+         std::string(4, '\0').append("\r\n[S]\r\nK=novo")},
         {"NUL inside a value", std::string("[S]\r\nK=a\0b\r\n", 12), u"K",
          std::u16string(u"a\0b", 3), u"novo", "[S]\r\nK=novo\r\n"},
         {"binary garbage around the section",
