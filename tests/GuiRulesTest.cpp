@@ -238,10 +238,14 @@ TEST(Skinned, LabelAsksForAnActiveManagerInReach) {
 
 // ---- The push button's drawing rules ----
 
+// The rules without a toolkit's button: the owner only has to exist.
 class Button : public TsButtonState {
 public:
-    Button() : TsButtonState(this) {}
+    Button() : TsButtonState(&owner) {}
     using TsButtonState::StoreButtonStyle;
+
+private:
+    static constexpr int owner = 0;
 };
 
 TEST(ButtonRules, ElementStateIsTheFirstThatApplies) {
