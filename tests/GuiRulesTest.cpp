@@ -1,6 +1,7 @@
 // The rules of the window and its controls that both front ends share: the same tables run
 // on the Linux build and, under Wine, on the Windows one.
 #include "ApplicationRules.h"
+#include "Text.h"
 #include "TsButtonState.h"
 #include "TsCommonData.h"
 #include "TsSkinManager.h"
@@ -13,13 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string utf8Of(std::u16string_view text) {
-    std::string out;
-    for (const char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
 
 // ---- The application's texts ----
 
@@ -43,7 +37,7 @@ TEST(ApplicationTitle, FileNameBeforeItsFirstFullStopWithOnlyTheFirstCharacterKe
         {u"", u"/", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.exeName));
+        SCOPED_TRACE(utf8(c.exeName));
         EXPECT_EQ(ApplicationTitle(c.exeName, c.delimiters), c.title);
     }
 }
@@ -67,7 +61,7 @@ TEST(ErrorBoxText, FullStopWhenTheLastCharacterLiesAboveIt) {
         {u"", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.message));
+        SCOPED_TRACE(utf8(c.message));
         EXPECT_EQ(ErrorBoxText(c.message), c.shown);
     }
 }
@@ -86,7 +80,7 @@ TEST(MessageBoxText, EachCarriageReturnBeginsALine) {
         {u"", u"", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.text));
+        SCOPED_TRACE(utf8(c.text));
         EXPECT_EQ(MessageBoxText(c.text, u"\n"), c.withLf);
         EXPECT_EQ(MessageBoxText(c.text, u"\r\n"), c.withCrLf);
     }
@@ -126,7 +120,7 @@ TEST(VersionSwitch, FoundInAnyCaseAmongOtherArguments) {
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments)
-            shown += utf8Of(a) + " ";
+            shown += utf8(a) + " ";
         SCOPED_TRACE(shown);
         EXPECT_EQ(HasVersionSwitch(c.arguments), c.given);
     }

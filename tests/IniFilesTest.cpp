@@ -102,9 +102,8 @@ TEST(IniFileRead, Cases) {
     };
     const bool wine = underWine();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" +
-                     std::string(c.section.begin(), c.section.end()) + "] " +
-                     std::string(c.key.begin(), c.key.end()));
+        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" + utf8(c.section) +
+                     "] " + utf8(c.key));
         TempFolder tmp;
         fs::create_directory(tmp / "Talbrix");
         if (c.fixture)
@@ -320,9 +319,8 @@ TEST(IniFileWrite, Cases) {
     };
     const bool wine = underWine();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" +
-                     std::string(c.section.begin(), c.section.end()) + "] " +
-                     std::string(c.key.begin(), c.key.end()));
+        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" + utf8(c.section) +
+                     "] " + utf8(c.key));
         const bool asWine = wine && c.wine;
         SCOPED_TRACE(asWine ? c.wine->reason : "");
         const std::optional<std::string> expected = asWine ? c.wine->bytes : c.expected;

@@ -353,11 +353,7 @@ std::vector<std::string> runDriver(const fs::path& driver) {
     WaitForSingleObject(process.hProcess, 60000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
+    return linesOf(text);
 }
 
 // The machine as far as names beyond MAX_PATH go, for as long as it lives: whether it lets

@@ -53,20 +53,6 @@ bool isLeftover(const std::string& file) {
     return fs::path(file).filename().string().rfind(".migtmp-", 0) == 0;
 }
 
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : fs::exists(file) ? readBytes(file) : std::string()) {
-        if (c != '\n') {
-            line += c;
-        } else {
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    return lines;
-}
-
 // How the tool is started, and how it names a folder of this machine.
 struct Backend {
     std::string name;
@@ -182,7 +168,7 @@ Outcome runTool(const Backend& backend, const fs::path& scratch, const std::u16s
     if (outcome.cut)
         tool.kill(SIGKILL);
     outcome.status = tool.waitForExit(patience);
-    outcome.lines = linesOf(output);
+    outcome.lines = linesOf(fs::exists(output) ? readBytes(output) : std::string());
     return outcome;
 }
 

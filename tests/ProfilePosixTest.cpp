@@ -120,7 +120,7 @@ TEST(ProfileFileKinds, WhatIsNotARegularFileReadsAsMissingAndIsNeverWritten) {
     fs::create_directory(tmp / "folder.ini");
     const auto before = entries(tmp.path());
     for (const char16_t* name : {u"dangling.ini", u"zero.ini", u"fifo.ini", u"folder.ini"}) {
-        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        SCOPED_TRACE(utf8(name));
         EXPECT_EQ(readKey(tmp.name(name), u"K"), u"default");
         EXPECT_FALSE(writeKey(tmp.name(name), u"K", u"v"));
     }

@@ -40,3 +40,10 @@ std::string utf16le(std::u16string_view text) {
 std::string utf16be(std::u16string_view text) {
     return utf16(text, true);
 }
+
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != text.npos; start = end + 1)
+        lines.emplace_back(text.substr(start, end - start));
+    return lines;
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // UTF-8, for messages and for the lines the recorder logs; an unpaired surrogate shows as
 // a mark of its own.
@@ -16,3 +17,7 @@ std::string ansi(std::u16string_view text);
 // written as they stand.
 std::string utf16le(std::u16string_view text);
 std::string utf16be(std::u16string_view text);
+
+// The lines that a program printed, each without its LF; an unfinished last line is left
+// out.
+std::vector<std::string> linesOf(std::string_view text);
