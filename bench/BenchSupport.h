@@ -7,6 +7,8 @@
 // median printed with the smallest and the largest value; and the peak memory of our
 // process alone.
 
+#include "ChildProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,13 +16,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace bench {
 
@@ -34,73 +32,17 @@ struct Run {
     bool ok = false;
 };
 
-// This process's environment without the given variables, and with the additions.
-inline std::vector<std::string> environment(const std::vector<std::string>& without = {},
-                                            const std::vector<std::string>& with = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (std::find(without.begin(), without.end(), name) == without.end())
-            env.push_back(entry);
-    }
-    env.insert(env.end(), with.begin(), with.end());
-    return env;
+// Waits for the end of a process started for a figure: the time from its start to its end,
+// its peak resident memory, and whether it ended with code 0.
+inline Run finish(ChildProcess& process) {
+    const auto code = process.waitForExit();
+    return {seconds(process.lifetime()), process.peakMiB(), code == 0};
 }
 
-// A process of its own, started the way a shell starts one: fork, then exec in folder.
-class Process {
-public:
-    explicit Process(const std::vector<std::string>& argv, const std::string& folder = ".",
-                     const std::vector<std::string>& env = environment(), int keepFd = -1)
-        : start_(std::chrono::steady_clock::now()) {
-        std::vector<char*> args, envp;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(null, STDOUT_FILENO);
-            for (int fd = 3; fd < 256; ++fd)
-                if (fd != keepFd)
-                    ::close(fd);
-            if (::chdir(folder.c_str()) == 0)
-                ::execvpe(args[0], args.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // Waits for the end: the time since the start, the process's peak resident memory,
-    // and whether it ended with code 0.
-    Run wait() {
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid_, &status, 0, &usage);
-        pid_ = -1;
-        return {seconds(std::chrono::steady_clock::now() - start_), usage.ru_maxrss / 1024.0,
-                WIFEXITED(status) && WEXITSTATUS(status) == 0};
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_;
-    pid_t pid_ = -1;
-};
-
+// A process of its own, started the way a shell starts one, its output silenced.
 inline Run run(const std::vector<std::string>& argv) {
-    return Process(argv).wait();
+    ChildProcess process({.argv = argv, .output = "/dev/null", .outputTakesErrors = false});
+    return finish(process);
 }
 
 // Processes one after the other, as a shell's "a && b" runs them, timed as one.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 TsCommonData::TsCommonData(const void* ownerControl, std::u16string defaultSection)
-    : FOwnerControl(ownerControl), defaultSection_(std::move(defaultSection)),
+    : ownerControl_(ownerControl), defaultSection_(std::move(defaultSection)),
       skinSection_(defaultSection_) {
     UpdateIndexes();
 }
@@ -33,19 +33,15 @@ void TsCommonData::UpdateIndexes() {
         skinIndex_ = static_cast<int>(found - sections.begin());
 }
 
-bool TsCommonData::Skinned(bool CheckSkinActive) const noexcept {
-    try {
-        const TsSkinManager* manager = ManagerInReach();
-        if (!manager || manager->Destroying())
-            return false;
-        if (skinIndex_ < 0 || static_cast<std::size_t>(skinIndex_) >= manager->SkinSections.size())
-            return false;
-        if (!FOwnerControl || ownerDestroying_)
-            return false;
-        return !CheckSkinActive || manager->Active;
-    } catch (...) {
+bool TsCommonData::Skinned(bool checkSkinActive) const noexcept {
+    const TsSkinManager* manager = ManagerInReach();
+    if (!manager || manager->Destroying())
         return false;
-    }
+    if (skinIndex_ < 0 || static_cast<std::size_t>(skinIndex_) >= manager->SkinSections.size())
+        return false;
+    if (!ownerControl_ || ownerDestroying_)
+        return false;
+    return !checkSkinActive || manager->Active;
 }
 
 bool LabelSkinned(const TsSkinManager* own) {

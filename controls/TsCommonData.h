@@ -2,13 +2,12 @@
 
 #include "controls/TsSkinManager.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
-// A control's link to the skin engine. The control owns it and asks Skinned() before
-// doing anything in a skinned way of its own. The owner is whatever the toolkit calls the
-// control; the skin data only needs to know that there is one.
+// A control's link to the skin engine: its skin section, its manager, and the rule that
+// decides whether it would draw in a skinned way (Skinned). This program loads no skin, so
+// no control asks that rule and each keeps its standard look. The owner is whatever the
+// toolkit calls the control; the skin data only needs to know that there is one.
 class TsCommonData {
 public:
     // defaultSection is what an empty SkinSection falls back to for this kind of control.
@@ -34,11 +33,10 @@ public:
     TsSkinManager* ManagerInReach() const;
 
     // True only with a manager in reach that is not being destroyed, a skin index valid for
-    // its sections, an owner control not being destroyed and, when CheckSkinActive is set,
-    // an active manager. Never throws: any failure inside counts as not skinned.
-    bool Skinned(bool CheckSkinActive = false) const noexcept;
+    // its sections, an owner control not being destroyed and, when checkSkinActive is set,
+    // an active manager.
+    bool Skinned(bool checkSkinActive = false) const noexcept;
 
-    const void* OwnerControl() const { return FOwnerControl; }
     bool OwnerDestroying() const { return ownerDestroying_; }
     // Called first thing by the owner's destructor, so that nothing paints skinned or
     // tracks the pointer while the control is being torn down.
@@ -48,7 +46,7 @@ public:
     bool FMouseAbove = false;
 
 private:
-    const void* FOwnerControl;
+    const void* ownerControl_;
     std::u16string defaultSection_;
     std::u16string skinSection_;
     TsManagerRef skinManager_;
@@ -56,13 +54,10 @@ private:
     bool ownerDestroying_ = false;
 };
 
-// Skin data of the push button: the common data plus the tone the skin may tint it with.
+// Skin data of the push button.
 class TsCtrlSkinData : public TsCommonData {
 public:
     using TsCommonData::TsCommonData;
-
-    // 0x00BBGGRR; empty means the skin's own colours.
-    std::optional<std::uint32_t> ColorTone;
 };
 
 // The label's whole skinned test: an active manager in reach, its own (own) or

@@ -2,11 +2,11 @@
 // bring along: it must find its installation there, as it is, and convert it.
 
 #include "ChildProcess.h"
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "TempFolder.h"
 #include "migration/PathRules.h"
-#include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -36,29 +36,25 @@ TEST(BaseFolder, EveryFolderNameFindsItsInstallation) {
         const fs::path program = folder / "migrador";
         fs::create_directory(folder);
         fs::copy_file(MIGRATION_DRIVER, program);
-        for (const char* exe : {"Talbrix/Talbrix.exe", "Zorp/Zorp.exe", "Kestal/Ombrive.exe"})
-            writeBytes(folder / exe, "MZ");
-        fs::create_directories(folder / "Talbrix/Database");
-        fs::create_directories(folder / "Talbrix/Brenmoor");
-        fs::create_directories(folder / "Talbrix/Hulvern");
+        Suite suite(folder, u16(folder) + u"/");
+        suite.addModules(true, true, true);
         const fs::path database =
-            c.databaseInside ? folder / "Talbrix/Database/banco.gdb" : tmp / "Dados/banco.gdb";
-        const std::string content = Installation::databaseContent(64 * 1024);
+            c.databaseInside ? suite / Suite::databaseName : tmp / "Dados/banco.gdb";
+        const std::string content = Suite::databaseContent(64 * 1024);
         writeBytes(database, content);
-        const std::u16string databasePath = platform::fileNameToUtf16(database.string());
-        for (const auto* s : allSettingsFiles)
-            writeBytes(folder / s->file, settingsText(*s, databasePath));
+        const std::u16string databasePath = u16(database);
+        suite.addAllSettings(databasePath);
 
-        ChildProcess tool({program.string()}, {}, tmp.path(), -1, tmp / "output");
+        ChildProcess tool(
+            {.argv = {program.string()}, .folder = tmp.path(), .output = tmp / "output"});
         EXPECT_EQ(tool.waitForExit(60s), 0);
 
-        EXPECT_EQ(readBytes(tmp / "output"),
-                  "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!\nterminate\n");
+        EXPECT_EQ(readBytes(tmp / "output"), logLine("box", expected::success) + "\nterminate\n");
         EXPECT_FALSE(fs::exists(database));
-        EXPECT_EQ(readBytes(folder / Installation::backupName), content);
+        EXPECT_EQ(suite.bytes(Suite::backupName), content);
         EXPECT_EQ(readBytes(database.parent_path() / "BANCO.FDB"), content);
         for (const auto* s : allSettingsFiles)
-            EXPECT_EQ(readBytes(folder / s->file), settingsText(*s, NewDatabasePath(databasePath)))
+            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, NewDatabasePath(databasePath)))
                 << utf8(s->file);
     }
 }

@@ -1,5 +1,6 @@
 // The real window and the real run together, on a sample installation: the button is
 // pressed and each message box answered as a user would.
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "MessageBoxes.h"
 #include "app/qt/Application.h"
@@ -39,7 +40,7 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
 
     ASSERT_EQ(session.boxes.seen().size(), 1);
     const SeenBox& box = session.boxes.seen().front();
-    EXPECT_EQ(box.text, QString::fromUtf8("ALTERAÇÕES REALIZADAS COM SUCESSO!!!"));
+    EXPECT_EQ(box.text, QStringView(expected::success).toString());
     EXPECT_EQ(box.title, session.application.Title());
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(session.form.lbStatus->text(), box.text);
@@ -65,8 +66,7 @@ TEST(EndToEnd, ADoubleClickRunsTheMigrationOnce) {
     QCoreApplication::processEvents();
 
     ASSERT_EQ(session.boxes.seen().size(), 1);
-    EXPECT_EQ(session.boxes.seen().front().text,
-              QString::fromUtf8("ALTERAÇÕES REALIZADAS COM SUCESSO!!!"));
+    EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
 }
 
@@ -80,9 +80,9 @@ TEST(EndToEnd, TheWarningIsShownWithItsLineBreaksAndNothingChanges) {
     session.press();
 
     ASSERT_EQ(session.boxes.seen().size(), 1);
+    // Each CR shows as a line break.
     EXPECT_EQ(session.boxes.seen().front().text,
-              QString::fromUtf8("ATENÇÃO! \n\nNão foi possivel relizar os procedimentos de "
-                                "conversão!\n\n Feche todas as conexões ao banco de dados!!!"));
+              QStringView(expected::warning).toString().replace(u'\r', u'\n'));
     EXPECT_EQ(session.form.lbStatus->text(), QStringLiteral("Alterando nome do arquivo de Backup"));
     EXPECT_EQ(session.form.progresso->value(), 1);
     EXPECT_TRUE(session.application.Terminated());
@@ -100,9 +100,9 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     ASSERT_EQ(session.boxes.seen().size(), 1);
     const SeenBox& box = session.boxes.seen().front();
     EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.text, QStringLiteral("Unable to write to ") +
-                            QString::fromStdU16String(suite.base()) +
-                            QStringLiteral("Talbrix/Hulvern/Hulvern.ini."));
+    EXPECT_EQ(box.text, QString::fromStdU16String(expected::unableToWrite(
+                            suite.base() + u"Talbrix/Hulvern/Hulvern.ini")) +
+                            u'.');
     EXPECT_EQ(
         session.form.lbStatus->text(),
         QString::fromUtf8("Alterando extenção do banco no arquivo Talbrix/Hulvern/Hulvern.ini"));

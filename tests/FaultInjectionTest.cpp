@@ -2,6 +2,7 @@
 // database on another file system. Each test needs what only root may do (mounts, other
 // users) and says so when it skips.
 
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "migration/IniFiles.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -28,9 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string errorBox =
-    "box Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
-const std::string successBox = "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
+const std::string errorBox = logLine("box", expected::conversionError);
+const std::string successBox = logLine("box", expected::success);
 
 bool isRoot() {
     return ::geteuid() == 0;
@@ -173,16 +176,15 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
 
         const Outcome outcome = c.asNobody ? migrateAs(nobody, nogroup, suite) : migrate(suite);
 
-        EXPECT_EQ(outcome.error, u"Unable to write to " + suite.base() + u"Zorp/Quorvane.ini");
+        EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Zorp/Quorvane.ini"));
         ASSERT_FALSE(outcome.calls.empty());
         EXPECT_EQ(outcome.calls.back(),
                   "status Alterando extenção do banco no arquivo Zorp/Quorvane.ini");
         const auto after = suite.snapshot();
-        const auto name = [&](const SettingsFile& s) { return utf8(u16(suite.folder / s.file)); };
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
-            EXPECT_EQ(after.at(name(*s)), settingsText(*s, suite.newDatabasePath()));
+            EXPECT_EQ(after.at(utf8(s->file)), settingsText(*s, suite.newDatabasePath()));
         for (const auto* s : {&transportIni, &pointOfSaleIni, &fiscalIni})
-            EXPECT_EQ(after.at(name(*s)), before.at(name(*s)));
+            EXPECT_EQ(after.at(utf8(s->file)), before.at(utf8(s->file)));
     }
 }
 
@@ -200,7 +202,7 @@ TEST(FaultInjection, ReadOnlyMountedSettingsAreNamedAndKept) {
 
     const Outcome outcome = migrate(suite);
 
-    EXPECT_EQ(outcome.error, u"Unable to write to " + suite.base() + u"Kestal/Quorvane.ini");
+    EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Kestal/Quorvane.ini"));
     EXPECT_EQ(suite.bytes(pointOfSaleIni.file), before);
     EXPECT_EQ(suite.bytes(transportIni.file), settingsText(transportIni, suite.newDatabasePath()));
 }
@@ -228,22 +230,33 @@ TEST(FaultInjection, ADatabaseOnAnotherFileSystemIsConverted) {
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath()));
 }
 
-// Whether any extent of the file shares its blocks with another file.
-bool sharesBlocks(const fs::path& file) {
+// Whether any extent of the file shares its blocks with another file; nothing when its
+// block map cannot be read to its last extent.
+std::optional<bool> sharesBlocks(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     constexpr unsigned slots = 256;
     std::vector<char> buffer(sizeof(fiemap) + slots * sizeof(fiemap_extent));
     auto* map = reinterpret_cast<fiemap*>(buffer.data());
-    map->fm_length = FIEMAP_MAX_OFFSET;
-    map->fm_flags = FIEMAP_FLAG_SYNC;
-    map->fm_extent_count = slots;
-    bool shared = false;
-    if (::ioctl(fd, FS_IOC_FIEMAP, map) == 0)
+    bool shared = false, complete = false;
+    for (std::uint64_t start = 0; !complete;) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = FIEMAP_FLAG_SYNC;
+        map->fm_extent_count = slots;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+            break;
         for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
             shared = shared || (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+        const fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
+        complete = (last.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+        start = last.fe_logical + last.fe_length;
+    }
     ::close(fd);
+    if (!complete)
+        return std::nullopt;
     return shared;
 }
 
@@ -279,7 +292,19 @@ TEST(FaultInjection, TheNewDatabaseSharesNoBlocksWithTheBackup) {
     EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], successBox);
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
     EXPECT_EQ(suite.bytes(Installation::backupName), suite.database);
-    EXPECT_FALSE(sharesBlocks(suite.folder / Installation::newDatabaseName));
+    const auto shared = sharesBlocks(suite / Suite::newDatabaseName);
+    ASSERT_TRUE(shared.has_value()) << "the block map of the new database cannot be read";
+    EXPECT_FALSE(*shared);
+
+    // The block map tells shared blocks where there are some: a clone of the backup.
+    const fs::path clone = suite.folder / "clone.gdb";
+    const int from = ::open((suite / Suite::backupName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(clone.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+    ::close(from);
+    ::close(to);
+    ASSERT_TRUE(cloned) << "this file system made no clone";
+    EXPECT_EQ(sharesBlocks(clone), true);
 }
 
 } // namespace

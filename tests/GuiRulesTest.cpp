@@ -1,6 +1,7 @@
 // The rules of the window and its controls that both front ends share: the same tables run
 // on the Linux build and, under Wine, on the Windows one.
 #include "Form1Facts.h"
+#include "Text.h"
 #include "app/ApplicationRules.h"
 #include "app/FormDefinition.h"
 #include "controls/TsButtonState.h"
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string utf8Of(std::u16string_view text) {
-    std::string out;
-    for (const char16_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
 
 // ---- The application's texts ----
 
@@ -47,7 +41,7 @@ TEST(ApplicationTitle, FileNameBeforeItsFirstFullStopWithOnlyTheFirstCharacterKe
         {u"", u"/", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.exeName));
+        SCOPED_TRACE(utf8(c.exeName));
         EXPECT_EQ(ApplicationTitle(c.exeName, c.delimiters), c.title);
     }
 }
@@ -71,7 +65,7 @@ TEST(ErrorBoxText, FullStopWhenTheLastCharacterLiesAboveIt) {
         {u"", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.message));
+        SCOPED_TRACE(utf8(c.message));
         EXPECT_EQ(ErrorBoxText(c.message), c.shown);
     }
 }
@@ -90,7 +84,7 @@ TEST(MessageBoxText, EachCarriageReturnBeginsALine) {
         {u"", u"", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8Of(c.text));
+        SCOPED_TRACE(utf8(c.text));
         EXPECT_EQ(MessageBoxText(c.text, u"\n"), c.withLf);
         EXPECT_EQ(MessageBoxText(c.text, u"\r\n"), c.withCrLf);
     }
@@ -130,7 +124,7 @@ TEST(VersionSwitch, FoundInAnyCaseAmongOtherArguments) {
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.arguments)
-            shown += utf8Of(a) + " ";
+            shown += utf8(a) + " ";
         SCOPED_TRACE(shown);
         EXPECT_EQ(HasVersionSwitch(c.arguments), c.given);
     }
@@ -242,10 +236,14 @@ TEST(Skinned, LabelAsksForAnActiveManagerInReach) {
 
 // ---- The push button's drawing rules ----
 
+// The rules without a toolkit's button: the owner only has to exist.
 class Button : public TsButtonState {
 public:
-    Button() : TsButtonState(this) {}
+    Button() : TsButtonState(&owner) {}
     using TsButtonState::StoreButtonStyle;
+
+private:
+    static constexpr int owner = 0;
 };
 
 TEST(ButtonRules, ElementStateIsTheFirstThatApplies) {
@@ -377,7 +375,7 @@ const char* kindName(TControlKind kind) {
 
 TEST(Form1Definition, HoldsTheWindowAsDescribed) {
     const TFormDefinition& form = Form1Definition();
-    EXPECT_EQ(form.Caption, form1::caption);
+    EXPECT_EQ(form.Caption, expected::caption);
     const auto sameFont = [](const TFontDefinition& font, const form1::Font& expected) {
         return font.Name == expected.face && font.Height == expected.height &&
                font.Bold == expected.bold && font.AnsiCharset == expected.ansiCharset;
@@ -388,7 +386,7 @@ TEST(Form1Definition, HoldsTheWindowAsDescribed) {
         const TControlDefinition& control = form.Controls[i];
         const form1::Control& expected = form1::controls[i];
         SCOPED_TRACE(expected.name);
-        EXPECT_EQ(utf8Of(control.Name), expected.name);
+        EXPECT_EQ(utf8(control.Name), expected.name);
         EXPECT_STREQ(kindName(control.Kind), expected.kind);
         EXPECT_EQ(control.Bounds, expected.place);
         EXPECT_EQ(control.Align, expected.align);

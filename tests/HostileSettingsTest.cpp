@@ -2,6 +2,7 @@
 // Whatever the damage, the run ends: the key is written and every other byte kept, or the
 // error box names the file and the file stays as it was.
 
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "migration/IniFiles.h"
@@ -107,8 +108,7 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
                     error.empty() ? "key written, the rest kept" : "error box names the file");
         if (error.empty()) {
             ASSERT_GE(window.calls.size(), 2u);
-            EXPECT_EQ(window.calls[window.calls.size() - 2],
-                      "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!");
+            EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
             ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
             EXPECT_TRUE(changedInOnePlace(before, readBytes(file)));
             TIniFile settings(suite.folder.name(transportIni.file));
@@ -118,7 +118,7 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
             for (const auto* s : {&pointOfSaleIni, &fiscalIni})
                 EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath()));
         } else {
-            EXPECT_EQ(error, u"Unable to write to " + suite.base() + transportIni.file);
+            EXPECT_EQ(error, expected::unableToWrite(suite.base() + transportIni.file));
             EXPECT_EQ(fs::is_regular_file(fs::symlink_status(file)), regular);
             if (regular) {
                 EXPECT_EQ(readBytes(file), before);

@@ -1,32 +1,19 @@
 #include "migration/IniFiles.h"
-#include "Installation.h"
+#include "ExpectedTexts.h"
 #include "TempFolder.h"
+#include "Text.h"
+#include "Wine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The Windows build runs under Wine, whose profile functions are a reimplementation that
-// differs from Windows in places; those cases carry Wine's result and the reason.
-bool underWine() {
-#ifdef _WIN32
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
 
 std::string fixture(const char* name) {
     return readBytes(fs::path(MIGRATOR_FIXTURES) / name);
@@ -47,8 +34,9 @@ fs::path settingsPath(const TempFolder& tmp) {
     return tmp / "Talbrix" / "Quorvane.ini";
 }
 
-// Where Wine, itself a reimplementation, reads differently from Windows' rules that this
-// backend follows.
+// The Windows build runs under Wine, whose profile functions are a reimplementation that
+// reads differently from Windows' rules, which this backend follows, in places; those cases
+// carry Wine's result and the reason.
 const char* const wineReadsCommentsAsKeys =
     "Wine takes a line starting with ';' for a key of that name; here it is a comment";
 const char* const wineFoldsOnlyAscii =
@@ -114,9 +102,8 @@ TEST(IniFileRead, Cases) {
     };
     const bool wine = underWine();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" +
-                     std::string(c.section.begin(), c.section.end()) + "] " +
-                     std::string(c.key.begin(), c.key.end()));
+        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" + utf8(c.section) +
+                     "] " + utf8(c.key));
         TempFolder tmp;
         fs::create_directory(tmp / "Talbrix");
         if (c.fixture)
@@ -332,9 +319,8 @@ TEST(IniFileWrite, Cases) {
     };
     const bool wine = underWine();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" +
-                     std::string(c.section.begin(), c.section.end()) + "] " +
-                     std::string(c.key.begin(), c.key.end()));
+        SCOPED_TRACE(std::string(c.fixture ? c.fixture : "no file") + " [" + utf8(c.section) +
+                     "] " + utf8(c.key));
         const bool asWine = wine && c.wine;
         SCOPED_TRACE(asWine ? c.wine->reason : "");
         const std::optional<std::string> expected = asWine ? c.wine->bytes : c.expected;
@@ -376,62 +362,60 @@ TEST(IniFileWrite, Cases) {
     }
 }
 
-TEST(IniFileErrors, WriteIntoMissingFolderNamesTheFileAsPassed) {
-    TempFolder tmp;
-    const std::u16string name = tmp.name(u"Talbrix/Brenmoor\\Plessgard.ini");
-    TIniFile ini(name);
-    try {
-        ini.WriteString(u"DADOS", u"BASEDADOS", u"FDB");
-        FAIL() << "the write into a missing folder succeeded";
-    } catch (const EIniFileException& error) {
-        EXPECT_EQ(error.Message(), u"Unable to write to " + name);
-    }
-    EXPECT_TRUE(fs::is_empty(tmp.path()));
-}
-
-TEST(IniFileErrors, WriteWhereAFolderStandsRaisesAndChangesNothing) {
-    TempFolder tmp;
-    fs::create_directories(settingsPath(tmp));
-    writeBytes(settingsPath(tmp) / "inside.txt", "kept");
-    TIniFile ini(tmp.name(settingsName));
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB"), EIniFileException);
-    EXPECT_TRUE(fs::is_directory(settingsPath(tmp)));
-    EXPECT_EQ(readBytes(settingsPath(tmp) / "inside.txt"), "kept");
-    EXPECT_EQ(ini.ReadString(u"ConfiguracaoLocal", u"CaminhoBanco", u""), u"");
-}
-
-TEST(IniFileErrors, AReadOnlyFileRaisesAndStaysAsItWas) {
-    TempFolder tmp;
-    writeBytes(settingsPath(tmp), fixture("crlf.ini"));
-    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    fs::permissions(settingsPath(tmp), writable, fs::perm_options::remove);
-    {
-        TIniFile ini(tmp.name(settingsName));
-        try {
-            ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB");
-            ADD_FAILURE() << "a read-only file was written";
-        } catch (const EIniFileException& error) {
-            EXPECT_EQ(error.Message(), u"Unable to write to " + tmp.name(settingsName));
-        }
-    }
-    EXPECT_EQ(readBytes(settingsPath(tmp)), fixture("crlf.ini"));
-    EXPECT_EQ(fs::status(settingsPath(tmp)).permissions() & fs::perms::owner_write,
-              fs::perms::none);
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"Talbrix", "Talbrix/Quorvane.ini"}));
-    fs::permissions(settingsPath(tmp), fs::perms::owner_write, fs::perm_options::add);
-}
-
-TEST(IniFileErrors, TextHoldingNulNeverReachesTheFile) {
-    // The platform reads names up to a NUL: "Caminho\0X" would name another key.
-    TempFolder tmp;
-    writeBytes(settingsPath(tmp), fixture("crlf.ini"));
+// A write that cannot be made raises, names the file as it was passed, and leaves the
+// folder as it was: no file half written, none created, nothing left behind.
+TEST(IniFileErrors, AFailedWriteRaisesNamesTheFileAndChangesNothing) {
     const std::u16string withNul(u"CaminhoBanco\0X", 14);
-    TIniFile ini(tmp.name(settingsName));
-    EXPECT_EQ(ini.ReadString(u"ConfiguracaoLocal", withNul, u"padrão "), u"padrão");
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", withNul, u"FDB"), EIniFileException);
-    EXPECT_THROW(ini.WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", withNul),
-                 EIniFileException);
-    EXPECT_EQ(readBytes(settingsPath(tmp)), fixture("crlf.ini"));
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> prepare;
+        // As the run passes it, from the folder.
+        const char16_t* file;
+        std::u16string section, key, value;
+        // What a read of the key gives afterwards, with "padrão " as the default.
+        std::u16string reads;
+    };
+    const auto settings = [](const TempFolder& tmp) {
+        writeBytes(settingsPath(tmp), fixture("crlf.ini"));
+    };
+    const Case cases[] = {
+        {"into a missing folder", [](const TempFolder&) {}, u"Talbrix/Brenmoor\\Plessgard.ini",
+         u"DADOS", u"BASEDADOS", u"FDB", u"padrão"},
+        {"where a folder stands",
+         [](const TempFolder& tmp) { writeBytes(settingsPath(tmp) / "inside.txt", "kept"); },
+         settingsName, u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB", u"padrão"},
+        {"into a read-only file",
+         [&](const TempFolder& tmp) {
+             settings(tmp);
+             fs::permissions(settingsPath(tmp),
+                             fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         settingsName, u"ConfiguracaoLocal", u"CaminhoBanco", u"FDB", u"C:\\DADOS\\BANCO.GDB"},
+        // The platform reads names up to a NUL: "Caminho\0X" would name another key.
+        {"a key holding NUL", settings, settingsName, u"ConfiguracaoLocal", withNul, u"FDB",
+         u"padrão"},
+        {"a value holding NUL", settings, settingsName, u"ConfiguracaoLocal", u"CaminhoBanco",
+         withNul, u"C:\\DADOS\\BANCO.GDB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        c.prepare(tmp);
+        const auto before = snapshot(tmp.path());
+        const auto permissions = fs::status(settingsPath(tmp)).permissions();
+        TIniFile ini(tmp.name(c.file));
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const EIniFileException& error) {
+            EXPECT_EQ(error.Message(), expected::unableToWrite(tmp.name(c.file)));
+        }
+        EXPECT_EQ(snapshot(tmp.path()), before);
+        EXPECT_EQ(fs::status(settingsPath(tmp)).permissions(), permissions);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, u"padrão "), c.reads);
+    }
 }
 
 TEST(IniFileLifetime, CreatingAndReleasingTouchesNothing) {

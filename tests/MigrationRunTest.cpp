@@ -1,4 +1,5 @@
 #include "migration/MigrationRun.h"
+#include "ExpectedTexts.h"
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
@@ -20,12 +21,6 @@ Calls operator+(Calls a, const Calls& b) {
     return a;
 }
 
-const std::string successText = "ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
-const std::string warningText = "ATENÇÃO! \r\rNão foi possivel relizar os procedimentos de "
-                                "conversão!\r\r Feche todas as conexões ao banco de dados!!!";
-const std::string errorText =
-    "Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
-
 const Calls start = {"disable", "max 8", "position 0", "pump"};
 const Calls readBackOffice = {"status Carregando o arquivo Quorvane.ini",
                               "status Obtendo o caminho do banco",
@@ -36,9 +31,10 @@ const Calls readBackOffice = {"status Carregando o arquivo Quorvane.ini",
 const Calls backupStep = {"status Alterando nome do arquivo de Backup"};
 const Calls copyStep = {"status Convertendo banco de GDB para FDB"};
 const Calls converted = backupStep + copyStep + Calls{"position 2", "pump"};
-const Calls success = {"status " + successText, "box " + successText, "terminate"};
-const Calls warning = {"box " + warningText, "terminate"};
-const Calls conversionError = {"box " + errorText, "terminate"};
+const Calls success = {logLine("status", expected::success), logLine("box", expected::success),
+                       "terminate"};
+const Calls warning = {logLine("box", expected::warning), "terminate"};
+const Calls conversionError = {logLine("box", expected::conversionError), "terminate"};
 
 Calls written(const std::string& file, int position) {
     return {"status Alterando extenção do banco no arquivo " + file,
@@ -250,9 +246,7 @@ TEST(MigrationRun, WithoutAUsableBaseFolderNothingIsTouched) {
         RunMigration(f.window, baseOf(f.suite.base()));
 
         fs::current_path(previous);
-        const Calls noFolder = {
-            "box Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!",
-            "terminate"};
+        const Calls noFolder = {logLine("box", expected::noFolder), "terminate"};
         EXPECT_EQ(f.window.calls, start + noFolder);
         EXPECT_EQ(f.suite.snapshot(), before);
     }
@@ -269,7 +263,7 @@ TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {
         FAIL() << "the write into a missing folder did not fail";
     } catch (const EIniFileException& e) {
         EXPECT_EQ(e.Message(),
-                  u"Unable to write to " + f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini");
+                  expected::unableToWrite(f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini"));
     }
 
     EXPECT_EQ(

@@ -94,7 +94,8 @@ TEST(Move, RefusesBadArgumentsAndChangesNothing) {
 
 TEST(Copy, ReplacesAnExistingDestinationUnlessAskedNotTo) {
     TempFolder tmp;
-    writeBytes(tmp / "source.gdb", std::string(3 << 20, 'd') + "end");
+    // Appended, not added: with the precompiled headers GCC 12 takes the sum for an overflow.
+    writeBytes(tmp / "source.gdb", std::string(3 << 20, 'd').append("end"));
     writeBytes(tmp / "target.fdb", "old");
     EXPECT_FALSE(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(u"target.fdb"), true));
     EXPECT_EQ(readBytes(tmp / "target.fdb"), "old");

@@ -3,6 +3,7 @@
 // this test program started again, as a virus scanner would hold a file: open for reading,
 // sharing reading and writing but not the file's removal.
 
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "TempFolder.h"
@@ -251,7 +252,7 @@ TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
                       ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" + newValue +
                            u"\r\nUsuario=SYSDBA\r\n"));
         } else {
-            EXPECT_EQ(error, u"Unable to write to " + name);
+            EXPECT_EQ(error, expected::unableToWrite(name));
             EXPECT_EQ(readBytes(file), before);
             EXPECT_LT(took, 8.0) << "the retries are bounded";
         }
@@ -260,29 +261,15 @@ TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
     }
 }
 
-// A suite laid out in folder, whose settings name its database as base does: the names as
-// stored() spells them.
-void layOutSuite(const fs::path& folder, const std::u16string& base,
-                 const std::function<std::u16string(std::u16string_view)>& stored) {
-    for (const char16_t* exe : {u"Talbrix/Talbrix.exe", u"Zorp/Zorp.exe", u"Kestal/Ombrive.exe"})
-        writeBytes(folder / stored(exe), "MZ");
-    writeBytes(folder / stored(Installation::databaseName),
-               Installation::databaseContent(64 * 1024));
-    for (const auto* s : allSettingsFiles)
-        writeBytes(folder / stored(s->file),
-                   settingsText(*s, base + std::u16string(Installation::databaseName)));
-}
-
-// What the run leaves of a suite laid out by layOutSuite, as a list of names.
-std::vector<std::string>
-convertedNames(std::vector<std::string> names,
-               const std::function<std::u16string(std::u16string_view)>& stored) {
+// What the run leaves of a suite whose names are stored as given, as a list of names.
+std::vector<std::string> convertedNames(std::vector<std::string> names,
+                                        const Suite::Spelling& stored) {
     const auto spelled = [&](std::u16string_view relative) {
         return fs::path(stored(relative)).generic_string();
     };
-    std::erase(names, spelled(Installation::databaseName));
-    names.push_back(spelled(Installation::backupName));
-    names.push_back(spelled(Installation::newDatabaseName));
+    std::erase(names, spelled(Suite::databaseName));
+    names.push_back(spelled(Suite::backupName));
+    names.push_back(spelled(Suite::newDatabaseName));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -292,17 +279,17 @@ convertedNames(std::vector<std::string> names,
 TEST(SettingsWrite, ARunKeepsEveryNameOfAnInstallationInCapitals) {
     TempFolder tmp;
     const auto capitals = [](std::u16string_view relative) { return UpperCase(relative); };
-    layOutSuite(tmp.path(), tmp.base(), capitals);
+    Suite suite(tmp.path(), tmp.base(), capitals);
+    suite.addEverything();
     const auto before = entries(tmp.path());
 
     Recorder window;
     RunMigration(window, tmp.base());
     ASSERT_EQ(window.calls.back(), "terminate");
-    EXPECT_EQ(window.calls[window.calls.size() - 2], "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!");
+    EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
     EXPECT_EQ(entries(tmp.path()), convertedNames(before, capitals));
-    const std::u16string newPath = NewDatabasePath(tmp.name(Installation::databaseName));
     for (const auto* s : allSettingsFiles)
-        EXPECT_EQ(readBytes(tmp / capitals(s->file)), settingsText(*s, newPath)) << utf8(s->file);
+        EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
 }
 
 // The profile functions take no name beyond MAX_PATH, whatever the machine allows; some
@@ -352,7 +339,7 @@ TEST(Copy, WaitsForADestinationHeldForAMoment) {
 // From 64 MiB on the copy bypasses the system's cache; it must come out the same.
 TEST(Copy, ALargeDatabaseComesOutWhole) {
     TempFolder tmp;
-    const std::string content = Installation::databaseContent((std::size_t{64} << 20) + 4099);
+    const std::string content = Suite::databaseContent((std::size_t{64} << 20) + 4099);
     writeBytes(tmp / "banco.gdb", content);
     ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
     EXPECT_TRUE(readBytes(tmp / "BANCO.FDB") == content) << "the copy's bytes differ";
@@ -387,11 +374,7 @@ std::vector<std::string> runDriver(const fs::path& driver) {
     WaitForSingleObject(process.hProcess, 60000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
+    return linesOf(text);
 }
 
 // A tool started from a deep folder works there as long as every name it forms, the
@@ -399,7 +382,7 @@ std::vector<std::string> runDriver(const fs::path& driver) {
 // character deeper it changes nothing and says it cannot find its folder. It never reports
 // success with nothing done.
 TEST(ExecutablePath, AFolderAsDeepAsTheToolsNamesAllow) {
-    const std::size_t deepest = platform::longestPathName() - Installation::backupName.size();
+    const std::size_t deepest = platform::longestPathName() - Suite::backupName.size();
     for (const std::size_t depth : {deepest, deepest + 1}) {
         SCOPED_TRACE("a folder of " + std::to_string(depth) + " characters");
         TempFolder tmp;
@@ -408,10 +391,9 @@ TEST(ExecutablePath, AFolderAsDeepAsTheToolsNamesAllow) {
             name += (name.size() % 64 == 0 ? L"\\" : L"p");
         const fs::path folder = name;
         fs::create_directories(folder);
-        const std::u16string base = u16(folder) + u"\\";
-        ASSERT_EQ(base.size(), depth);
-        const auto asGiven = [](std::u16string_view relative) { return std::u16string(relative); };
-        layOutSuite(folder, base, asGiven);
+        Suite suite(folder, u16(folder) + u"\\");
+        ASSERT_EQ(suite.base().size(), depth);
+        suite.addEverything();
         const auto before = entries(folder);
 
         const fs::path driver = folder / "m.exe";
@@ -419,19 +401,18 @@ TEST(ExecutablePath, AFolderAsDeepAsTheToolsNamesAllow) {
         const auto lines = runDriver(driver);
         fs::remove(driver);
         if (depth > deepest) {
-            EXPECT_EQ(lines, (std::vector<std::string>{"box Erro ao localizar a pasta do sistema, "
-                                                       "entre em contato com o Suporte!!!",
-                                                       "terminate"}));
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{logLine("box", expected::noFolder), "terminate"}));
             EXPECT_EQ(entries(folder), before);
             continue;
         }
-        EXPECT_EQ(lines, (std::vector<std::string>{"box ALTERAÇÕES REALIZADAS COM SUCESSO!!!",
-                                                   "terminate"}));
-        EXPECT_EQ(entries(folder), convertedNames(before, asGiven));
-        const std::u16string newPath =
-            NewDatabasePath(base + std::u16string(Installation::databaseName));
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{logLine("box", expected::success), "terminate"}));
+        EXPECT_EQ(entries(folder),
+                  convertedNames(before, [](std::u16string_view r) { return std::u16string(r); }));
         for (const auto* s : allSettingsFiles)
-            EXPECT_EQ(readBytes(folder / s->file), settingsText(*s, newPath)) << utf8(s->file);
+            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath()))
+                << utf8(s->file);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "CrashModel.h"
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "TempFolder.h"
@@ -39,36 +40,17 @@ constexpr std::size_t databaseSize = 256u << 10;
 // Bounds for a busy machine; nothing is measured against them.
 constexpr auto patience = 120s;
 
-const std::string successBox = "box ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
-const std::string conversionErrorBox =
-    "box Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
-const std::string warningBox = "box ATENÇÃO! \r\rNão foi possivel relizar os procedimentos de "
-                               "conversão!\r\r Feche todas as conexões ao banco de dados!!!";
+const std::string successBox = logLine("box", expected::success);
+const std::string conversionErrorBox = logLine("box", expected::conversionError);
+const std::string warningBox = logLine("box", expected::warning);
+const std::string writeError = logLine("error", expected::unableToWrite(u""));
 
-std::string name(std::u16string_view relative) {
-    return utf8(std::u16string(relative));
-}
-
-const std::string databaseName = name(Installation::databaseName);
-const std::string backupName = name(Installation::backupName);
-const std::string newDatabaseName = name(Installation::newDatabaseName);
+const std::string databaseName = utf8(Suite::databaseName);
+const std::string backupName = utf8(Suite::backupName);
+const std::string newDatabaseName = utf8(Suite::newDatabaseName);
 
 bool isLeftover(const std::string& file) {
     return fs::path(file).filename().string().rfind(".migtmp-", 0) == 0;
-}
-
-std::vector<std::string> linesOf(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : fs::exists(file) ? readBytes(file) : std::string()) {
-        if (c != '\n') {
-            line += c;
-        } else {
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    return lines;
 }
 
 // How the tool is started, and how it names a folder of this machine.
@@ -86,7 +68,7 @@ Backend native() {
 }
 
 // The Windows build under Wine, when scripts/test names it.
-std::optional<Backend> underWine() {
+std::optional<Backend> wineBackend() {
     const char* driver = std::getenv("MIGRATOR_WINDOWS_DRIVER");
     if (!driver || !*driver)
         return std::nullopt;
@@ -100,9 +82,9 @@ std::optional<Backend> underWine() {
 // One wineserver for the whole Wine part, so that each start of the tool is quick.
 class WineServer {
 public:
-    WineServer() : server_({"wineserver", "-f", "-p"}, {}, "/") {}
+    WineServer() : server_({.argv = {"wineserver", "-f", "-p"}, .folder = "/"}) {}
     ~WineServer() {
-        ChildProcess stop({"wineserver", "-k"}, {}, "/");
+        ChildProcess stop({.argv = {"wineserver", "-k"}, .folder = "/"});
         stop.waitForExit(patience);
     }
 
@@ -124,8 +106,10 @@ public:
         std::vector<std::string> command = {POWERCUT_FS, backing.string(), mountpoint.string(),
                                             journal.string(), std::to_string(notices[1])};
         command.insert(command.end(), options.begin(), options.end());
-        process_.emplace(command, std::vector<std::string>{}, "/", notices[1],
-                         journal.string() + ".log");
+        process_.emplace(ChildProcess::Start{.argv = command,
+                                             .folder = "/",
+                                             .keepFd = notices[1],
+                                             .output = journal.string() + ".log"});
         ::close(notices[1]);
         notices_ = notices[0];
         ::fcntl(notices_, F_SETFD, FD_CLOEXEC);
@@ -171,7 +155,7 @@ Outcome runTool(const Backend& backend, const fs::path& scratch, const std::u16s
     auto command = backend.command;
     command.push_back(utf8(base));
     const fs::path output = scratch / "output";
-    ChildProcess tool(command, {}, scratch, -1, output);
+    ChildProcess tool({.argv = command, .folder = scratch, .output = output});
     Outcome outcome;
     pollfd events[2] = {{tool.endedFd(), POLLIN, 0}, {cutNotices, POLLIN, 0}};
     ::poll(events, cutNotices >= 0 ? 2 : 1, static_cast<int>(patience / 1ms));
@@ -184,7 +168,7 @@ Outcome runTool(const Backend& backend, const fs::path& scratch, const std::u16s
     if (outcome.cut)
         tool.kill(SIGKILL);
     outcome.status = tool.waitForExit(patience);
-    outcome.lines = linesOf(output);
+    outcome.lines = linesOf(fs::exists(output) ? readBytes(output) : std::string());
     return outcome;
 }
 
@@ -201,23 +185,16 @@ std::string describe(const std::vector<std::string>& lines) {
 
 // The sample installation and what the run must make of it.
 struct Sample {
-    std::string database = Installation::databaseContent(databaseSize);
+    std::string database = Suite::databaseContent(databaseSize);
     std::map<std::string, std::string> oldSettings, newSettings;
 
     // The installation as it stands before the run, naming the database the way the tool
     // sees it through the layer.
     void layOut(const fs::path& folder, const std::u16string& base) {
-        for (const char* exe : {"Talbrix/Talbrix.exe", "Zorp/Zorp.exe", "Kestal/Ombrive.exe"})
-            writeBytes(folder / exe, "MZ");
-        fs::create_directories(folder / "Talbrix/Brenmoor");
-        fs::create_directories(folder / "Talbrix/Hulvern");
-        writeBytes(folder / Installation::databaseName, database);
-        for (const auto* s : allSettingsFiles) {
-            const std::string text =
-                settingsText(*s, base + std::u16string(Installation::databaseName));
-            writeBytes(folder / s->file, text);
-            oldSettings[name(s->file)] = text;
-        }
+        Suite suite(folder, base);
+        suite.addEverything(databaseSize);
+        for (const auto* s : allSettingsFiles)
+            oldSettings[utf8(s->file)] = settingsText(*s, suite.databasePath());
     }
 
     // What a power cut must never do to the installation; the causes found.
@@ -358,7 +335,7 @@ std::optional<std::string> layerUnavailable() {
     GTEST_SKIP() << *reason
 
 #define SKIP_WITHOUT_WINE(backend)                                                                 \
-    const auto backend = underWine();                                                              \
+    const auto backend = wineBackend();                                                            \
     if (!backend)                                                                                  \
     GTEST_SKIP() << "no Windows build named in MIGRATOR_WINDOWS_DRIVER (scripts/test names it)"
 
@@ -498,8 +475,7 @@ TEST(FailingFolderFlush, EndsWithAnErrorAndNeverWithSuccess) {
         const auto& lines = run.outcome.lines;
         EXPECT_EQ(std::find(lines.begin(), lines.end(), successBox), lines.end());
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-            return l == conversionErrorBox || l == warningBox ||
-                   l.rfind("error Unable to write to ", 0) == 0;
+            return l == conversionErrorBox || l == warningBox || l.rfind(writeError, 0) == 0;
         })) << describe(lines);
         EXPECT_EQ(trial.sample.damage(run.after), std::vector<std::string>{});
     }

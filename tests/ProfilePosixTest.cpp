@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "Text.h"
 #include "migration/IniFiles.h"
 #include "platform/Platform.h"
 
@@ -13,25 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string utf16(std::u16string_view text, bool bigEndian = false) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
 
 std::u16string readKey(const std::u16string& file, const std::u16string& key) {
     TIniFile ini(file);
@@ -62,8 +44,10 @@ TEST(ProfileBadContent, ReadsGiveTheValueOrTheDefaultAndWritesKeepEveryOtherByte
     const std::string megabyteLine = "X=" + std::string(1 << 20, 'a');
     const BadContent cases[] = {
         {"empty file", "", u"K", u"default", u"novo", "[S]\r\nK=novo\r\n"},
+        // Appended, not added: with the precompiled headers GCC 12 takes the sum for an
+        // overflow.
         {"NUL bytes only", std::string(4, '\0'), u"K", u"default", u"novo",
-         std::string(4, '\0') + "\r\n[S]\r\nK=novo"},
+         std::string(4, '\0').append("\r\n[S]\r\nK=novo")},
         {"NUL inside a value", std::string("[S]\r\nK=a\0b\r\n", 12), u"K",
          std::u16string(u"a\0b", 3), u"novo", "[S]\r\nK=novo\r\n"},
         {"binary garbage around the section",
@@ -82,14 +66,14 @@ TEST(ProfileBadContent, ReadsGiveTheValueOrTheDefaultAndWritesKeepEveryOtherByte
          "[S]\r\nK=novo\r\n"},
         {"invalid UTF-8 after a mark", "\xEF\xBB\xBF[S]\r\nK=\xFF\xFE\r\nL=\xC3\xA9\r\n", u"K",
          u"\uFFFD\uFFFD", u"ção", "\xEF\xBB\xBF[S]\r\nK=\xC3\xA7\xC3\xA3o\r\nL=\xC3\xA9\r\n"},
-        {"UTF-16 of odd length", utf16(u"[S]\r\nK=v\r\n") + "A", u"M", u"default", u"novo",
-         utf16(u"[S]\r\nK=v\r\nM=novo\r\n") + "A"},
-        {"UTF-16 with an unpaired surrogate", utf16(u"[S]\r\nK=\xD800x\r\n"), u"K", u"\xD800x",
-         u"Ω\xDC00", utf16(u"[S]\r\nK=Ω\xDC00\r\n")},
-        {"UTF-16 big-endian", utf16(u"[S]\r\nK=v\r\n", true), u"K", u"v", u"ção",
-         utf16(u"[S]\r\nK=ção\r\n", true)},
+        {"UTF-16 of odd length", utf16le(u"[S]\r\nK=v\r\n") + "A", u"M", u"default", u"novo",
+         utf16le(u"[S]\r\nK=v\r\nM=novo\r\n") + "A"},
+        {"UTF-16 with an unpaired surrogate", utf16le(u"[S]\r\nK=\xD800x\r\n"), u"K", u"\xD800x",
+         u"Ω\xDC00", utf16le(u"[S]\r\nK=Ω\xDC00\r\n")},
+        {"UTF-16 big-endian", utf16be(u"[S]\r\nK=v\r\n"), u"K", u"v", u"ção",
+         utf16be(u"[S]\r\nK=ção\r\n")},
         {"a mark and nothing else", "\xFF\xFE", u"K", u"default", u"novo",
-         utf16(u"[S]\r\nK=novo\r\n")},
+         utf16le(u"[S]\r\nK=novo\r\n")},
         {"Windows-1252 that the write would turn into valid UTF-8",
          "[S]\r\nA=\xE3\r\nK=\xC3\xA3\r\n", u"A", u"ã", u"x", std::nullopt},
         {"a line break in the value", "[S]\r\nK=v\r\n", u"K", u"v", u"x\r\n[T]\r\nY=1",
@@ -136,7 +120,7 @@ TEST(ProfileFileKinds, WhatIsNotARegularFileReadsAsMissingAndIsNeverWritten) {
     fs::create_directory(tmp / "folder.ini");
     const auto before = entries(tmp.path());
     for (const char16_t* name : {u"dangling.ini", u"zero.ini", u"fifo.ini", u"folder.ini"}) {
-        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        SCOPED_TRACE(utf8(name));
         EXPECT_EQ(readKey(tmp.name(name), u"K"), u"default");
         EXPECT_FALSE(writeKey(tmp.name(name), u"K", u"v"));
     }

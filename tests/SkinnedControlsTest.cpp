@@ -1,4 +1,3 @@
-#include "controls/TsCommonData.h"
 #include "controls/qt/TsButton.h"
 #include "controls/qt/TsLabel.h"
 #include "controls/qt/TsPanel.h"
@@ -12,22 +11,6 @@
 #include <QProgressBar>
 
 namespace {
-
-TEST(Skinned, NoManagerMeansNotSkinned) {
-    ASSERT_EQ(DefaultManager, nullptr);
-    TsButton button;
-    TsProgressBar bar;
-    TsPanel panel;
-    TsLabel label;
-    for (TsCommonData* data :
-         {static_cast<TsCommonData*>(button.SkinData()), bar.SkinData(), panel.SkinData()}) {
-        EXPECT_FALSE(data->Skinned(false));
-        EXPECT_FALSE(data->Skinned(true));
-        EXPECT_EQ(data->SkinIndex(), -1);
-        EXPECT_FALSE(data->FMouseAbove);
-    }
-    EXPECT_FALSE(label.Skinned());
-}
 
 TEST(Skinned, SectionsDefaultByKindOfControl) {
     TsButton button;

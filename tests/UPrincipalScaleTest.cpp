@@ -1,5 +1,5 @@
-// Runs with QT_SCALE_FACTOR at 2: the window keeps its layout in device-independent
-// pixels and shows it at twice as many device pixels.
+// Runs with QT_SCALE_FACTOR at 2, which ctest sets: the window keeps its layout in
+// device-independent pixels and shows it at twice as many device pixels.
 #include "app/qt/Application.h"
 #include "app/qt/UPrincipal.h"
 
@@ -14,7 +14,7 @@ TEST(WindowScale, LayoutScalesWithTheScreen) {
     TForm1 form(application);
     application.ShowMainForm(form);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_EQ(form.devicePixelRatio(), 2.0);
+    ASSERT_EQ(form.devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR=2 is not set (ctest sets it)";
     EXPECT_EQ(form.size(), QSize(668, 169));
     EXPECT_EQ(form.sButton1->geometry(), QRect(236, 19, 197, 49));
     const QImage image = form.grab().toImage();

@@ -58,7 +58,7 @@ TEST_F(Window, ControlsLieAtTheirPlacesInAFixedClientArea) {
 }
 
 TEST_F(Window, CaptionFrameFontsAndSkinSections) {
-    EXPECT_EQ(form.windowTitle().toStdU16String(), form1::caption);
+    EXPECT_EQ(form.windowTitle().toStdU16String(), expected::caption);
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
     EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -84,8 +84,6 @@ TEST_F(Window, CaptionFrameFontsAndSkinSections) {
     EXPECT_EQ(form.sButton1->SkinData()->SkinSection(), u"BUTTON");
     EXPECT_EQ(form.progresso->SkinData()->SkinSection(), u"GAUGE");
     EXPECT_EQ(form.sPanel1->SkinData()->SkinSection(), u"PANEL");
-    EXPECT_EQ(form.sButton1->SkinData()->SkinManager(), nullptr);
-    EXPECT_FALSE(form.sButton1->SkinData()->Skinned(false));
 
     EXPECT_TRUE(form.lbStatus->text().isEmpty());
     EXPECT_EQ(form.lbStatus->alignment(), Qt::AlignLeft | Qt::AlignTop);

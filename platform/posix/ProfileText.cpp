@@ -474,20 +474,4 @@ std::optional<Edit> editValue(std::string_view bytes, std::u16string_view sectio
     return edit;
 }
 
-std::vector<KeyName> listKeys(std::string_view bytes) {
-    const Text text = analyse(bytes);
-    std::vector<KeyName> keys;
-    std::optional<std::u16string> section;
-    for (std::size_t at = text.begin; at < text.end;) {
-        const Line line = lineAt(text, at);
-        at = line.end;
-        const Parsed parsed = parse(text, line);
-        if (parsed.kind == LineKind::Section)
-            section = text.decode(parsed.name.begin, parsed.name.end);
-        else if (parsed.kind == LineKind::Key && section)
-            keys.push_back({*section, text.decode(parsed.name.begin, parsed.name.end)});
-    }
-    return keys;
-}
-
 } // namespace platform::profile

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform::profile {
 
@@ -56,13 +55,5 @@ struct Edit {
 // bytes stand for a new file.
 std::optional<Edit> editValue(std::string_view bytes, std::u16string_view section,
                               std::u16string_view key, std::u16string_view value);
-
-struct KeyName {
-    std::u16string section;
-    std::u16string key;
-};
-
-// Every key line of every section in file order, duplicates included; names as read.
-std::vector<KeyName> listKeys(std::string_view bytes);
 
 } // namespace platform::profile

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace platform::profile;
@@ -133,6 +135,66 @@ void checkLines(const std::string& before, const std::string& after) {
                           (added == 2 || added == 3);
     const bool unchanged = removed == 0 && added == 0;
     check(unchanged || replaced || inserted || appended, "lines were lost, joined or changed");
+}
+
+// Windows-1252 from 0x80 to 0x9F, as Windows reads it: the five bytes the code page leaves
+// undefined stand for the C1 controls of the same number.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A name of the file as its code units stand (bytes for the encodings of one byte), read as
+// text: each byte that starts no well-formed UTF-8 sequence reads as U+FFFD.
+std::u16string decoded(std::u16string_view name, Encoding encoding) {
+    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE)
+        return std::u16string(name);
+    std::u16string text;
+    if (encoding == Encoding::Windows1252) {
+        for (const char16_t byte : name)
+            text += byte >= 0x80 && byte < 0xA0 ? windows1252High[byte - 0x80] : byte;
+        return text;
+    }
+    const std::string bytes(name.begin(), name.end());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t code;
+        const std::size_t length = platform::utf8SequenceAt(bytes, i, code);
+        if (length == 0) {
+            text += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        platform::appendUtf16(text, code);
+        i += length;
+    }
+    return text;
+}
+
+struct KeyName {
+    std::u16string section;
+    std::u16string key;
+};
+
+// Every key line of every section in file order, duplicates included, with the names as
+// Windows reads them: a line whose first non-blank is "[" names a section up to "]"; any
+// other line but a comment (";") with an "=" holds a key.
+std::vector<KeyName> listKeys(const std::string& bytes) {
+    const Encoding encoding = detectEncoding(bytes);
+    std::vector<KeyName> keys;
+    std::optional<std::u16string> section;
+    for (const Line& line : lines(bytes)) {
+        const std::u16string content = trimmed(line.content);
+        if (content.empty() || content.front() == u';')
+            continue;
+        if (content.front() == u'[') {
+            section = decoded(trimmed(content.substr(1, content.find(u']') - 1)), encoding);
+            continue;
+        }
+        const std::size_t equals = content.find(u'=');
+        if (equals != std::u16string::npos && section)
+            keys.push_back({*section, decoded(trimmed(content.substr(0, equals)), encoding)});
+    }
+    return keys;
 }
 
 bool isAscii(const std::string& bytes) {

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,33 +9,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& env, const std::filesystem::path& folder,
-                           int keepFd, const std::filesystem::path& output) {
+extern char** environ;
+
+ChildProcess::ChildProcess(const Start& start) : started_(std::chrono::steady_clock::now()) {
     std::vector<char*> args, envp;
-    for (const auto& a : argv)
+    for (const auto& a : start.argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    for (const auto& e : env)
+    for (const auto& e : start.env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-        if (::chdir(folder.c_str()) != 0)
+        if (::chdir(start.folder.c_str()) != 0)
             ::_exit(126);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
-        if (!output.empty()) {
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!start.output.empty()) {
+            const int out = ::open(start.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
+            if (start.outputTakesErrors)
+                ::dup2(out, STDERR_FILENO);
         }
         for (int fd = 3; fd < 256; ++fd)
-            if (fd != keepFd)
+            if (fd != start.keepFd)
                 ::close(fd);
-        if (keepFd >= 0)
-            ::fcntl(keepFd, F_SETFD, 0);
-        if (env.empty())
+        if (start.keepFd >= 0)
+            ::fcntl(start.keepFd, F_SETFD, 0);
+        if (start.env.empty())
             ::execvp(args[0], args.data());
         else
             ::execvpe(args[0], args.data(), envp.data());
@@ -52,14 +54,24 @@ ChildProcess::~ChildProcess() {
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds patience) {
     if (pid_ > 0) {
-        pollfd ended{pidFd_, POLLIN, 0};
-        if (::poll(&ended, 1, static_cast<int>(patience.count())) != 1)
-            return std::nullopt;
+        if (pidFd_ >= 0) {
+            pollfd ended{pidFd_, POLLIN, 0};
+            int ready;
+            do
+                ready = ::poll(&ended, 1, static_cast<int>(patience.count()));
+            while (ready < 0 && errno == EINTR);
+            if (ready != 1)
+                return std::nullopt;
+        }
         reap();
     }
     if (WIFEXITED(status_))
         return WEXITSTATUS(status_);
     return std::nullopt;
+}
+
+std::optional<int> ChildProcess::waitForExit() {
+    return waitForExit(std::chrono::milliseconds(-1));
 }
 
 void ChildProcess::kill(int signal) {
@@ -70,7 +82,22 @@ void ChildProcess::kill(int signal) {
 }
 
 void ChildProcess::reap() {
-    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+    while (::wait4(pid_, &status_, 0, &usage_) < 0 && errno == EINTR) {
     }
+    ended_ = std::chrono::steady_clock::now();
     pid_ = -1;
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& set,
+                                         const std::vector<std::string>& unset) {
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> names = unset;
+    for (const auto& entry : set)
+        names.push_back(nameOf(entry));
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::find(names.begin(), names.end(), nameOf(*e)) == names.end())
+            env.push_back(*e);
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
 }

@@ -4,6 +4,7 @@
 // description, and not taken from the program's own definition, so that a slip there is
 // caught. Places are at 96 dpi; right and bottom lie just outside.
 
+#include "ExpectedTexts.h"
 #include "controls/TControlLayout.h"
 
 #include <cstddef>
@@ -11,7 +12,6 @@
 
 namespace form1 {
 
-inline constexpr std::u16string_view caption = u"Atualizador para versão 9.3.13.x";
 inline constexpr int clientWidth = 668;
 inline constexpr int clientHeight = 169;
 

@@ -1,13 +1,11 @@
 #include "Recorder.h"
 
-#include "platform/Unicode.h"
-
-std::string utf8(const std::u16string& text) {
-    return platform::utf16ToUtf8(text).value_or("<unpaired surrogate>");
+std::string logLine(std::string_view kind, std::u16string_view text) {
+    return std::string(kind) + " " + utf8(text);
 }
 
 void Recorder::SetStatus(const std::u16string& text) {
-    calls.push_back("status " + utf8(text));
+    calls.push_back(logLine("status", text));
 }
 void Recorder::SetProgressMax(int maximum) {
     calls.push_back("max " + std::to_string(maximum));
@@ -24,7 +22,7 @@ void Recorder::ProcessMessages() {
         onPump();
 }
 void Recorder::ShowMessage(const std::u16string& text) {
-    calls.push_back("box " + utf8(text));
+    calls.push_back(logLine("box", text));
 }
 void Recorder::Terminate() {
     calls.push_back("terminate");

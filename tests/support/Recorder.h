@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Text.h"
 #include "migration/WindowServices.h"
 
 #include <functional>
@@ -23,4 +24,6 @@ public:
     std::function<void()> onPump;
 };
 
-std::string utf8(const std::u16string& text);
+// A line of the log, as the recorder and the migration's console program write it: the
+// kind ("box", "status", "error"), then the text.
+std::string logLine(std::string_view kind, std::u16string_view text);

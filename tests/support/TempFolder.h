@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,11 @@ private:
 std::string readBytes(const std::filesystem::path& file);
 // Creates the folders on the way.
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+// A name as the tool names files: every name decodes, a POSIX name that is not UTF-8 too.
 std::u16string u16(const std::filesystem::path& path);
 // Everything below folder, as sorted relative names: what a test compares to tell that
 // nothing was created or removed.
 std::vector<std::string> entries(const std::filesystem::path& folder);
+// Everything below folder by relative name, with the bytes of each file: what a test
+// compares to tell that nothing changed.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder);

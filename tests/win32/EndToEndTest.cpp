@@ -1,6 +1,7 @@
 // The whole tool in this process on Win32: the real window on a real installation in a
 // temporary folder, "Iniciar" pressed as a person presses it, every box answered, until the
 // program would end.
+#include "ExpectedTexts.h"
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
@@ -15,7 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::u16string successText = u"ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
+const std::u16string successText(expected::success);
+
+// A text as a box of the platform shows it: each carriage return a line break, CR LF.
+std::u16string inABox(std::u16string_view text) {
+    std::u16string shown;
+    for (const char16_t c : text)
+        shown += c == u'\r' ? std::u16string(u"\r\n") : std::u16string(1, c);
+    return shown;
+}
 
 struct Tool {
     explicit Tool(const Installation& suite) : form(application, suite.base()) {}
@@ -109,10 +118,7 @@ TEST(EndToEnd, TheWarningShowsItsLineBreaksAndNothingChanges) {
         tool.pressAndRun();
     }
 
-    EXPECT_EQ(tool.boxTexts(),
-              std::vector<std::u16string>{
-                  u"ATENÇÃO! \r\n\r\nNão foi possivel relizar os procedimentos de conversão!"
-                  u"\r\n\r\n Feche todas as conexões ao banco de dados!!!"});
+    EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{inABox(expected::warning)});
     EXPECT_EQ(tool.form.lbStatus->Text(), u"Alterando nome do arquivo de Backup");
     EXPECT_EQ(tool.form.progresso->Position(), 1);
     EXPECT_EQ(suite.snapshot(), before);
@@ -127,8 +133,7 @@ TEST(EndToEnd, AFailedCopyShowsTheConversionErrorAndNothingChanges) {
     tool.pressAndRun();
 
     EXPECT_EQ(tool.boxTexts(),
-              std::vector<std::u16string>{
-                  u"Erro ao converter o banco de dados, entre em contato com o Suporte!!!"});
+              std::vector<std::u16string>{std::u16string(expected::conversionError)});
     EXPECT_TRUE(tool.application.Terminated());
     EXPECT_EQ(suite.snapshot(), before);
 }
@@ -143,7 +148,8 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     ASSERT_EQ(tool.answered.seen().size(), 1u);
     const SeenBox& box = tool.answered.seen()[0];
     EXPECT_TRUE(box.icon);
-    EXPECT_EQ(box.text, u"Unable to write to " + suite.base() + u"Talbrix/Brenmoor/Plessgard.ini.");
+    EXPECT_EQ(box.text,
+              expected::unableToWrite(suite.base() + u"Talbrix/Brenmoor/Plessgard.ini") + u".");
     EXPECT_EQ(tool.form.lbStatus->Text(),
               u"Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini");
     EXPECT_EQ(tool.form.progresso->Position(), 3);

@@ -1,5 +1,6 @@
 // The shipped Migrador.exe, started as a user starts it, in the folder of a sample
 // installation, and driven through its windows from this process.
+#include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "Win32Support.h"
@@ -256,7 +257,7 @@ TEST(Program, OnePressConvertsTheInstallationAndEndsWithCodeZero) {
     Boxes boxes(Answer::Enter, {}, program.id());
     pressIniciar(window);
     ASSERT_TRUE(boxes.waitFor(1));
-    EXPECT_EQ(boxes.seen()[0].text, u"ALTERAÇÕES REALIZADAS COM SUCESSO!!!");
+    EXPECT_EQ(boxes.seen()[0].text, expected::success);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_FALSE(suite.exists(Installation::databaseName));
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);

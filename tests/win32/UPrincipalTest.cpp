@@ -122,7 +122,7 @@ TEST(Window, FactsAtTheScreenDpi) {
 
     wchar_t caption[64] = {};
     GetWindowTextW(form.Handle(), caption, 64);
-    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(caption)), form1::caption);
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(caption)), expected::caption);
     // A fixed dialog frame with the close box and the system menu, and its own taskbar button.
     const LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
     const LONG exStyle = GetWindowLongW(form.Handle(), GWL_EXSTYLE);

@@ -277,10 +277,6 @@ bool classicExpected() {
     return value && std::string(value) == "1";
 }
 
-bool underWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 void pumpFor(DWORD milliseconds) {
     const DWORD until = GetTickCount() + milliseconds;
     do {

@@ -3,6 +3,8 @@
 // What the tests of the Win32 front end share: boxes answered while they are up, pictures of
 // windows, and settings of the desktop changed for a child run of the test program.
 
+#include "Wine.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -119,8 +121,6 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
 int runClassic(const std::string& filter);
 bool classicExpected();
 
-// True when the platform is Wine, which lacks a few things that Windows has.
-bool underWine();
 // Pumps this thread's messages for the time given; a quit request ends it and stays for the
 // application.
 void pumpFor(DWORD milliseconds);

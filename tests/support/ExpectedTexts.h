@@ -1,0 +1,28 @@
+#pragma once
+
+// What the tool says, as its user reads it: written here once for every test, and never
+// taken from the tool's own constants, so that a slip of the pen there fails a test.
+
+#include <string>
+#include <string_view>
+
+namespace expected {
+
+inline constexpr std::u16string_view caption = u"Atualizador para versão 9.3.13.x";
+
+inline constexpr std::u16string_view success = u"ALTERAÇÕES REALIZADAS COM SUCESSO!!!";
+// The run passes each line break as a lone CR; the boxes show it as a new line.
+inline constexpr std::u16string_view warning =
+    u"ATENÇÃO! \r\rNão foi possivel relizar os procedimentos de conversão!\r\r Feche todas as "
+    u"conexões ao banco de dados!!!";
+inline constexpr std::u16string_view conversionError =
+    u"Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
+inline constexpr std::u16string_view noFolder =
+    u"Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!";
+
+// The error of a settings write that failed, naming the file as the run named it.
+inline std::u16string unableToWrite(std::u16string_view file) {
+    return u"Unable to write to " + std::u16string(file);
+}
+
+} // namespace expected
