@@ -3,6 +3,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <windows.h>
 
@@ -111,7 +112,7 @@ public:
     }
 
     const std::u16string& path() const { return path_; }
-    // It has its final name now, or is the only copy left of what it holds.
+    // It has its final name now.
     void keep() { path_.clear(); }
 
 private:
@@ -141,17 +142,24 @@ bool moveIntoPlace(const std::u16string& from, const std::u16string& to) {
     });
 }
 
+// The entry of its folder that a name stands for, as a search of the folder finds it.
+std::optional<WIN32_FIND_DATAW> folderEntry(const std::u16string& path) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(wide(path), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FindClose(search);
+    return entry;
+}
+
 // The name under which an existing file stands in its folder: Windows matches names without
 // regard to case, and a rename onto the name as the tool spells it would change the name's
 // case, or, where the folder is shared with a system that tells case apart, make it another
 // file.
 std::u16string nameAsItStands(const std::u16string& fileName) {
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wide(fileName), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return fileName;
-    FindClose(search);
-    return folderOf(fileName) + reinterpret_cast<const char16_t*>(entry.cFileName);
+    const auto entry = folderEntry(fileName);
+    return entry ? folderOf(fileName) + reinterpret_cast<const char16_t*>(entry->cFileName)
+                 : fileName;
 }
 
 // Whether the volume that holds path keeps access lists at all; FAT keeps none.
@@ -291,12 +299,8 @@ bool fileExists(const std::u16string& path, bool followLink) {
         return false;
     // The attributes of a file locked by another program may be denied; its folder
     // entry still tells.
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wide(path), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const auto entry = folderEntry(path);
+    return entry && (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool moveFile(const std::u16string& source, const std::u16string& destination) {
