@@ -107,12 +107,6 @@ TFormLayout LayOutForm(const TFormDefinition& form, unsigned dpi,
 }
 
 std::vector<std::size_t> TabOrderOf(const TFormDefinition& form) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < form.Controls.size(); ++i)
-        if (form.Controls[i].TabOrder >= 0)
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return form.Controls[a].TabOrder < form.Controls[b].TabOrder;
-    });
-    return order;
+    return InTabOrder(form.Controls.size(),
+                      [&](std::size_t i) { return form.Controls[i].TabOrder; });
 }

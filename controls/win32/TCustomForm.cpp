@@ -101,12 +101,9 @@ void TCustomForm::SetClientSize(int width, int height, const RECT* suggested) {
 
 std::vector<TWinControl*> TCustomForm::TabOrderList() const {
     std::vector<TWinControl*> ordered;
-    for (TWinControl* control : controls_)
-        if (control->TabOrder >= 0)
-            ordered.push_back(control);
-    std::stable_sort(
-        ordered.begin(), ordered.end(),
-        [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (const std::size_t i :
+         InTabOrder(controls_.size(), [&](std::size_t i) { return controls_[i]->TabOrder; }))
+        ordered.push_back(controls_[i]);
     return ordered;
 }
 
@@ -178,12 +175,7 @@ LRESULT CALLBACK TCustomForm::WindowProc(HWND window, UINT message, WPARAM wPara
     auto* form = reinterpret_cast<TCustomForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return form->WndProc(message, wParam, lParam);
-    } catch (...) {
-        HandleWindowError();
-        return 0;
-    }
+    return Guarded([&] { return form->WndProc(message, wParam, lParam); });
 }
 
 LRESULT TCustomForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -162,10 +162,5 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT message, WPARAM wPa
         control->handle_ = nullptr;
         return DefSubclassProc(window, message, wParam, lParam);
     }
-    try {
-        return control->WndProc(message, wParam, lParam);
-    } catch (...) {
-        HandleWindowError();
-        return 0;
-    }
+    return Guarded([&] { return control->WndProc(message, wParam, lParam); });
 }

@@ -48,6 +48,17 @@ void SetWindowErrorHandler(std::function<void(const std::u16string& message)> ha
 // Shows the error being handled through that handler; to be called inside a catch block.
 void HandleWindowError() noexcept;
 
+// The answer of one of our window procedures, handle(); an error that escapes it is shown
+// through the handler, and the message counts as handled.
+template <class Handle> LRESULT Guarded(Handle handle) noexcept {
+    try {
+        return handle();
+    } catch (...) {
+        HandleWindowError();
+        return 0;
+    }
+}
+
 class TWinControl {
 public:
     TWinControl() = default;
