@@ -6,6 +6,8 @@
 // the way Windows does). Every function reports by its result and never throws.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +29,22 @@ std::size_t longestPathName();
 // True for an existing path that is not a folder; links are followed when asked.
 bool fileExists(const std::u16string& path, bool followLink);
 
-// Renames or moves a file. Never replaces an existing destination.
-bool moveFile(const std::u16string& source, const std::u16string& destination);
+// Told how far a copy has come: bytes done of bytes in all. A copy of a large database
+// takes minutes on a slow disk; it calls this between steps that each take a few tens of
+// milliseconds, also while it waits for the disk, on the caller's own thread, so that the
+// caller can keep a window answering. Byte counts pass 4 GiB: they are 64-bit everywhere.
+using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Renames or moves a file. Never replaces an existing destination. A move to another volume
+// copies the file and then removes it, telling progress while it copies; a rename tells
+// nothing.
+bool moveFile(const std::u16string& source, const std::u16string& destination,
+              const Progress& progress = {});
 
 // Copies a file's contents and attributes. With failIfExists false an existing
 // destination is replaced; a failed copy leaves the destination as it was.
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists);
+bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
+              const Progress& progress = {});
 
 // Reads one key of a profile (settings) file into buffer, which holds size units. The
 // result is the number of units copied, without the terminating zero that follows them.

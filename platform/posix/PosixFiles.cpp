@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -172,34 +173,77 @@ private:
     FileDescriptor fd_;
 };
 
-// Starts the disk's writeback of each finished step of a copy, so that the disk writes one
-// step while the next is read, and the final fsync waits for the last steps only. It asks
-// for the write alone and never waits: a wait would take a writeback error for itself that
-// the fsync must report. Where the call is refused the copy goes on and the fsync writes
-// everything, as it would without it.
+// The disk's writeback of a copy. It is started after every step, so that the disk writes
+// one step while the next is read; and it is waited for piece by piece, one step behind, so
+// that the final fsync finds little left to write: on a slow disk it would otherwise hold the
+// caller for seconds with no word of progress. A wait reports a writeback error, as the fsync
+// would have, and takes it from the fsync: so every answer is looked at, and an error fails
+// the copy. Where the kernel refuses the calls the copy goes on, and the fsync writes
+// everything, as it would without them.
 class Writeback {
 public:
     explicit Writeback(int fd) : fd_(fd) {}
 
-    // How much of the current step is still to be copied.
-    std::size_t rest() const { return posix::copyStep - pending_; }
+    // The most the next piece may take: pieces never straddle a step.
+    std::size_t nextPiece() const { return std::min(posix::copyPiece, posix::copyStep - pending_); }
 
-    void wrote(std::size_t bytes) {
+    // False on a writeback error.
+    bool wrote(std::size_t bytes) {
         pending_ += bytes;
-        if (pending_ < posix::copyStep)
-            return;
-        if (!refused_ && ::sync_file_range(fd_, offset_, static_cast<off_t>(pending_),
-                                           SYNC_FILE_RANGE_WRITE) != 0)
-            refused_ = true;
-        offset_ += static_cast<off_t>(pending_);
-        pending_ = 0;
+        if (pending_ == posix::copyStep && !start())
+            return false;
+        // Keeps pace with the disk: one piece waited for for each piece written, once the
+        // writeback started lies more than a step ahead of what has been waited for.
+        return started_ - waited_ <= static_cast<off_t>(posix::copyStep) || waitForPiece();
+    }
+
+    // After the last piece: writes out what is left, a piece at a time, and calls between
+    // pieces.
+    bool finish(const std::function<void()>& between) {
+        if (!start())
+            return false;
+        while (waited_ < started_) {
+            if (!waitForPiece())
+                return false;
+            between();
+        }
+        return true;
     }
 
 private:
+    bool start() {
+        const off_t length = static_cast<off_t>(pending_);
+        pending_ = 0;
+        if (length == 0)
+            return true;
+        const off_t from = started_;
+        started_ += length;
+        return call(from, length, SYNC_FILE_RANGE_WRITE);
+    }
+
+    bool waitForPiece() {
+        const off_t length = std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_);
+        const off_t from = waited_;
+        waited_ += length;
+        return call(from, length,
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                        SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+
+    bool call(off_t from, off_t length, unsigned int flags) {
+        if (refused_ || ::sync_file_range(fd_, from, length, flags) == 0)
+            return true;
+        if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
+            return false;
+        refused_ = true;
+        return true;
+    }
+
     int fd_;
     bool refused_ = false;
-    off_t offset_ = 0;
     std::size_t pending_ = 0;
+    off_t started_ = 0;
+    off_t waited_ = 0;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -214,19 +258,36 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The kernel moves the bytes (sendfile), so that they never pass through our memory. Not
-// copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new database
-// share the backup's blocks, and one damaged block would then damage both.
-bool copyData(int in, int out) {
+// Moves the bytes from in to out, telling progress after every piece; the source holds
+// total bytes. The kernel moves them (sendfile), so that they never pass through our memory.
+// Not copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new
+// database share the backup's blocks, and one damaged block would then damage both.
+bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     Writeback writeback(out);
+    std::uint64_t done = 0;
+    const auto moved = [&](std::size_t bytes) {
+        done += bytes;
+        if (!writeback.wrote(bytes))
+            return false;
+        if (progress)
+            progress(done, total);
+        return true;
+    };
+    const auto finish = [&] {
+        return writeback.finish([&] {
+            if (progress)
+                progress(done, total);
+        });
+    };
     for (;;) {
-        const ssize_t n = ::sendfile(out, in, nullptr, writeback.rest());
+        const ssize_t n = ::sendfile(out, in, nullptr, writeback.nextPiece());
         if (n > 0) {
-            writeback.wrote(static_cast<std::size_t>(n));
+            if (!moved(static_cast<std::size_t>(n)))
+                return false;
             continue;
         }
         if (n == 0)
-            return true;
+            return finish();
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
@@ -236,17 +297,17 @@ bool copyData(int in, int out) {
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), writeback.rest()));
+        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), writeback.nextPiece()));
         if (n == 0)
-            return true;
+            return finish();
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        if (!writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+        if (!writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n))) ||
+            !moved(static_cast<std::size_t>(n)))
             return false;
-        writeback.wrote(static_cast<std::size_t>(n));
     }
 }
 
@@ -259,7 +320,8 @@ int openRegularFile(const std::string& path, struct stat& st) {
     return fd.release();
 }
 
-bool copyResolved(const std::string& source, const std::string& destination, bool replace) {
+bool copyResolved(const std::string& source, const std::string& destination, bool replace,
+                  const Progress& progress) {
     struct stat sourceInfo;
     FileDescriptor in(openRegularFile(source, sourceInfo));
     if (!in)
@@ -276,7 +338,8 @@ bool copyResolved(const std::string& source, const std::string& destination, boo
             return false;
     }
     PendingFile out(destination);
-    if (!out.create() || !copyData(in.get(), out.fd()))
+    if (!out.create() ||
+        !copyData(in.get(), out.fd(), static_cast<std::uint64_t>(sourceInfo.st_size), progress))
         return false;
     ::fchmod(out.fd(), sourceInfo.st_mode & 07777);
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
@@ -296,7 +359,7 @@ bool lockedByAnotherProcess(int fd) {
 }
 
 bool moveAcrossFileSystems(const std::string& source, const std::string& destination,
-                           const struct stat& sourceInfo) {
+                           const struct stat& sourceInfo, const Progress& progress) {
     if (S_ISLNK(sourceInfo.st_mode)) {
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
@@ -309,7 +372,7 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
             ::unlink(destination.c_str());
             return false;
         }
-    } else if (!copyResolved(source, destination, false)) {
+    } else if (!copyResolved(source, destination, false, progress)) {
         return false;
     }
     if (::unlink(source.c_str()) != 0) {
@@ -355,7 +418,8 @@ bool fileExists(const std::u16string& path, bool followLink) {
     return result == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool moveFile(const std::u16string& source, const std::u16string& destination) {
+bool moveFile(const std::u16string& source, const std::u16string& destination,
+              const Progress& progress) {
     const auto from = posix::resolvePath(source);
     const auto to = posix::resolvePath(destination);
     struct stat sourceInfo;
@@ -381,14 +445,14 @@ bool moveFile(const std::u16string& source, const std::u16string& destination) {
         return false;
     }
     if (errno == EXDEV)
-        return moveAcrossFileSystems(*from, *to, sourceInfo);
+        return moveAcrossFileSystems(*from, *to, sourceInfo, progress);
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without an atomic no-replace rename: a hard link fails just as well on
     // an existing destination. The new name is made to last before the old one goes, so
     // that a crash leaves the file under at least one of them.
     if (::link(from->c_str(), to->c_str()) != 0)
-        return errno == EXDEV && moveAcrossFileSystems(*from, *to, sourceInfo);
+        return errno == EXDEV && moveAcrossFileSystems(*from, *to, sourceInfo, progress);
     if (!syncFolder(toFolder) || ::unlink(from->c_str()) != 0) {
         ::unlink(to->c_str());
         syncFolder(toFolder);
@@ -401,10 +465,11 @@ bool moveFile(const std::u16string& source, const std::u16string& destination) {
     return false;
 }
 
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists) {
+bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
+              const Progress& progress) {
     const auto from = posix::resolvePath(source);
     const auto to = posix::resolvePath(destination);
-    return from && to && copyResolved(*from, *to, !failIfExists);
+    return from && to && copyResolved(*from, *to, !failIfExists, progress);
 }
 
 } // namespace platform

@@ -19,6 +19,12 @@ namespace platform::posix {
 // from the disk, reads and writes share it and no step size gained.
 inline constexpr std::size_t copyStep = std::size_t{64} << 20;
 
+// A copy moves its bytes, and waits for the disk, in pieces of this many bytes, and tells
+// its caller how far it has come after each: a piece takes some 40 ms on a disk that writes
+// 100 MB/s, so a caller that keeps a window answering is never held for long.
+inline constexpr std::size_t copyPiece = std::size_t{4} << 20;
+static_assert(copyStep % copyPiece == 0);
+
 // Spells a Windows-style name as a POSIX path: "\" and "/" both separate components,
 // and a component missing under its exact name takes the first entry of its folder (in
 // byte order) that matches it without regard to case. A component that matches nothing

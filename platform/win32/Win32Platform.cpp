@@ -18,11 +18,35 @@ bool holdsNul(const std::u16string& text) {
     return text.find(u'\0') != std::u16string::npos;
 }
 
-// From this size on the database is copied without the system cache, as Windows recommends
-// for very large files. The copy is flushed to the disk before it takes its name in any case,
-// so caching it would gain nothing and push the rest of the cache out on a machine short of
-// memory; below this size that cost is small.
-constexpr ULONGLONG unbufferedCopyFrom = ULONGLONG{64} << 20;
+// A file handle that closes itself.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { reset(); }
+    void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+        handle_ = handle;
+    }
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// The database is copied by a loop of our own, in pieces of this size, and the caller hears
+// how far it has come after every piece. The system's copy tells nothing under every layer
+// the tool runs on, and leaves gigabytes in the cache for one flush at the end that holds the
+// window for minutes. The copy is written through to the disk, so a piece takes some 40 ms
+// on a disk that writes 100 MB/s.
+constexpr DWORD copyPiece = DWORD{4} << 20;
+// And it is flushed after every step of this size: where the writes are not written through
+// after all (Wine keeps them in its host's cache), no flush is left more than a step to write.
+// Where they are, the flush finds nothing to do.
+constexpr ULONGLONG copyStep = ULONGLONG{64} << 20;
 
 // The folder part of a name, delimiter included: a name may use either separator, or be
 // relative to a drive's current folder.
@@ -133,13 +157,11 @@ bool flushFile(const std::u16string& path) {
     return flushed;
 }
 
-// Puts a file of ours in place in one rename, replacing what stands there, and returns only
-// once the rename is on the disk.
-bool moveIntoPlace(const std::u16string& from, const std::u16string& to) {
-    return retried([&] {
-        return MoveFileExW(wide(from), wide(to),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
+// Puts a file of ours in place in one rename, replacing what stands there when asked to, and
+// returns only once the rename is on the disk.
+bool moveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace = true) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return retried([&] { return MoveFileExW(wide(from), wide(to), flags) != 0; });
 }
 
 // The entry of its folder that a name stands for, as a search of the folder finds it.
@@ -197,21 +219,6 @@ bool copyAccess(const std::u16string& from, const std::u16string& to) {
     return result == ERROR_SUCCESS || !keepsSecurity(to);
 }
 
-// Hides the copy from its first byte on, where the copy reports its streams.
-DWORD CALLBACK hideWhileCopying(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                                DWORD reason, HANDLE, HANDLE destination, LPVOID) {
-    FILE_BASIC_INFO info;
-    if (reason == CALLBACK_STREAM_SWITCH &&
-        GetFileInformationByHandleEx(destination, FileBasicInfo, &info, sizeof info)) {
-        // Zero times leave the times as they are.
-        info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = 0;
-        info.LastWriteTime.QuadPart = info.ChangeTime.QuadPart = 0;
-        info.FileAttributes |= FILE_ATTRIBUTE_HIDDEN;
-        SetFileInformationByHandle(destination, FileBasicInfo, &info, sizeof info);
-    }
-    return PROGRESS_CONTINUE;
-}
-
 // Whether the file may be written and replaced: not a folder, not read-only, and open to
 // writing and to removal by this user. A rename over it would ask only the second, and the
 // profile API in place would ask only the first; the tool asks both before it creates
@@ -236,6 +243,99 @@ bool writableInPlace(const std::u16string& fileName, DWORD attributes) {
 bool tooLongForProfiles(const std::u16string& fileName) {
     return fileName.size() >= MAX_PATH ||
            folderOf(fileName).size() + temporaries::nameLength >= MAX_PATH;
+}
+
+// What CopyFileW gives a copy of its source's attributes: those a program may set.
+DWORD copiedAttributes(DWORD source) {
+    const DWORD kept =
+        source & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                  FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY);
+    return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Copies the bytes of in, from where it stands, to out, telling progress after every read,
+// write and flush. False unless all of in's size bytes came across.
+bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) {
+    std::vector<char> buffer(copyPiece);
+    ULONGLONG done = 0, flushed = 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(done, size);
+    };
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in, buffer.data(), copyPiece, &read, nullptr))
+            return false;
+        if (read == 0)
+            return done == size;
+        tell();
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.data(), read, &written, nullptr) || written != read)
+            return false;
+        done += read;
+        tell();
+        if (done - flushed >= copyStep) {
+            if (!FlushFileBuffers(out))
+                return false;
+            flushed = done;
+            tell();
+        }
+    }
+}
+
+// Copies the open file in to a new hidden temporary, made by copy, with what CopyFileW gives
+// a copy: the bytes, the attributes of the source and its last-write time. The temporary is
+// on the disk, whole, when this returns true.
+bool copyToTemporary(HANDLE in, DWORD attributes, Temporary& copy, const Progress& progress) {
+    FileHandle out;
+    if (!copy.create([&](const std::u16string& name) {
+            out.reset(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH |
+                                      FILE_FLAG_SEQUENTIAL_SCAN,
+                                  nullptr));
+            return static_cast<bool>(out);
+        }))
+        return false;
+    LARGE_INTEGER size;
+    FILETIME lastWrite;
+    if (!GetFileSizeEx(in, &size) || !GetFileTime(in, nullptr, nullptr, &lastWrite) ||
+        !copyBytes(in, out.get(), static_cast<ULONGLONG>(size.QuadPart), progress) ||
+        !SetFileTime(out.get(), nullptr, nullptr, &lastWrite) || !FlushFileBuffers(out.get()))
+        return false;
+    out.reset();
+    return SetFileAttributesW(wide(copy.path()), copiedAttributes(attributes)) != 0;
+}
+
+// A move to another volume: the copy is made whole on the disk under the new name before the
+// source goes. The source is held from the start, sharing only reading, so that a database
+// that another program has open is refused, as a rename would be refused, before anything is
+// copied; and it can still be removed at the end, which MoveFileExW's own copy does not
+// promise: where the source cannot be removed, it leaves the copy and reports success.
+bool moveAcrossVolumes(const std::u16string& source, const std::u16string& destination,
+                       DWORD attributes, const Progress& progress) {
+    const FileHandle in(CreateFileW(wide(source), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in)
+        return false;
+    if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    Temporary copy(destination);
+    if (!copyToTemporary(in.get(), attributes, copy, progress) ||
+        !moveIntoPlace(copy.path(), destination, false))
+        return false;
+    copy.keep();
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (SetFileInformationByHandle(in.get(), FileDispositionInfo, &remove, sizeof remove))
+        return true;
+    // The file stays where it was, and so the move did not happen.
+    const DWORD error = GetLastError();
+    SetFileAttributesW(wide(destination), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide(destination));
+    SetLastError(error);
+    return false;
 }
 
 } // namespace
@@ -303,25 +403,31 @@ bool fileExists(const std::u16string& path, bool followLink) {
     return entry && (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool moveFile(const std::u16string& source, const std::u16string& destination) {
+bool moveFile(const std::u16string& source, const std::u16string& destination,
+              const Progress& progress) {
     if (holdsNul(source) || holdsNul(destination))
         return false;
     // The tool moves files only; a folder standing at the database's name stays put.
     const DWORD attributes = GetFileAttributesW(wide(source));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
-    // MoveFileW's own semantics, but not done until the move is on the disk: across volumes
-    // that means the copy is flushed before the source is deleted.
-    return MoveFileExW(wide(source), wide(destination),
-                       MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+    if (MoveFileExW(wide(source), wide(destination), MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE || attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    // A link moves as a link.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return MoveFileExW(wide(source), wide(destination),
+                           MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
+    return moveAcrossVolumes(source, destination, attributes, progress);
 }
 
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists) {
+bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
+              const Progress& progress) {
     if (holdsNul(source) || holdsNul(destination))
         return false;
-    WIN32_FILE_ATTRIBUTE_DATA info;
-    if (!GetFileAttributesExW(wide(source), GetFileExInfoStandard, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    const DWORD attributes = GetFileAttributesW(wide(source));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return false;
     // What CopyFileW refuses to overwrite: anything when asked not to, and a folder, a
     // read-only file or a hidden one.
@@ -330,25 +436,12 @@ bool copyFile(const std::u16string& source, const std::u16string& destination, b
         (failIfExists || (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                       FILE_ATTRIBUTE_HIDDEN)) != 0))
         return false;
-
-    const ULONGLONG size = (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    DWORD flags = COPY_FILE_FAIL_IF_EXISTS;
-    if (size >= unbufferedCopyFrom)
-        flags |= COPY_FILE_NO_BUFFERING;
-    Temporary copy(destination);
-    if (!copy.create([&](const std::u16string& name) {
-            return CopyFileExW(wide(source), wide(name), hideWhileCopying, nullptr, nullptr,
-                               flags) != 0;
-        }))
+    const FileHandle in(CreateFileW(wide(source), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in)
         return false;
-    // The copy carries the source's attributes, as CopyFileW's would; a read-only one is
-    // writable only for as long as it takes to flush it.
-    const DWORD attributes = GetFileAttributesW(wide(copy.path()));
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        !SetFileAttributesW(wide(copy.path()),
-                            (attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL)) |
-                                FILE_ATTRIBUTE_HIDDEN) ||
-        !flushFile(copy.path()) || !SetFileAttributesW(wide(copy.path()), attributes) ||
+    Temporary copy(destination);
+    if (!copyToTemporary(in.get(), attributes, copy, progress) ||
         !moveIntoPlace(copy.path(), destination))
         return false;
     copy.keep();
