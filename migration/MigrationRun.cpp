@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -49,6 +51,53 @@ const std::u16string noBaseFolderText =
 const std::u16string databaseInUseText =
     u"ATENÇÃO! \r\rNão foi possivel relizar os procedimentos de conversão!\r\r"
     u" Feche todas as conexões ao banco de dados!!!";
+
+// The database's move, where it has to copy, and its copy take minutes for a large database
+// on a slow disk, and Windows offers to end a window that has not answered for five seconds.
+// So while they go the window is pumped at least every pumpEvery, and the bar moves from
+// one step to the next with the share of the bytes done.
+class LongWork {
+public:
+    static constexpr std::chrono::milliseconds pumpEvery{50};
+
+    LongWork(WindowServices& window, int position) : window_(window), position_(position) {}
+
+    // The progress of a part of the work that takes the share of the step from "from" to "to".
+    platform::Progress part(double from, double to) {
+        return [this, from, to](std::uint64_t done, std::uint64_t total) {
+            if (!due())
+                return;
+            const double share =
+                total == 0 ? 1.0
+                           : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+            window_.SetProgressBetween(position_, from + (to - from) * share);
+            window_.ProcessMessages();
+        };
+    }
+
+    // For work that takes the run no further: the window answers and the bar stays.
+    platform::Progress standingStill() {
+        return [this](std::uint64_t, std::uint64_t) {
+            if (due())
+                window_.ProcessMessages();
+        };
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool due() {
+        const auto now = Clock::now();
+        if (now - lastPump_ < pumpEvery)
+            return false;
+        lastPump_ = now;
+        return true;
+    }
+
+    WindowServices& window_;
+    const int position_;
+    Clock::time_point lastPump_ = Clock::now();
+};
 
 class Run {
 public:
@@ -119,9 +168,19 @@ private:
     // Moves the database to the backup name and copies it to its new name. False when
     // the run has ended here; then no settings file has been written.
     bool convert(const std::u16string& databasePath, const std::u16string& newPath) {
+        // The move copies only to another volume, and then as many bytes as the copy after
+        // it: each takes half of the way to the next step.
+        LongWork work(window_, 1);
+        bool moved = false;
         try {
             window_.SetStatus(u"Alterando nome do arquivo de Backup");
-            const bool moved = platform::moveFile(databasePath, name(names::backupDatabase));
+            bool moveCopied = false;
+            const platform::Progress moving = work.part(0, 0.5);
+            moved = platform::moveFile(databasePath, name(names::backupDatabase),
+                                       [&](std::uint64_t done, std::uint64_t total) {
+                                           moveCopied = true;
+                                           moving(done, total);
+                                       });
             // The move's own answer cannot tell a database in use from one already moved
             // by an earlier run; what stands at its name afterwards can.
             if (platform::fileExists(databasePath, true)) {
@@ -129,21 +188,20 @@ private:
                 return false;
             }
             window_.SetStatus(u"Convertendo banco de GDB para FDB");
-            if (!platform::copyFile(name(names::backupDatabase), newPath, false)) {
-                // The settings must never name a database that is not there: put it back
-                // under the name they still hold.
-                if (moved)
-                    platform::moveFile(name(names::backupDatabase), databasePath);
-                end(conversionErrorText);
-                return false;
+            if (platform::copyFile(name(names::backupDatabase), newPath, false,
+                                   work.part(moveCopied ? 0.5 : 0, 1))) {
+                window_.SetProgressPosition(2);
+                window_.ProcessMessages();
+                return true;
             }
-            window_.SetProgressPosition(2);
-            window_.ProcessMessages();
-            return true;
         } catch (...) {
-            end(conversionErrorText);
-            return false;
         }
+        // The settings must never name a database that is not there: it goes back under the
+        // name they still hold.
+        if (moved)
+            platform::moveFile(name(names::backupDatabase), databasePath, work.standingStill());
+        end(conversionErrorText);
+        return false;
     }
 
     void rewrite(const SettingsRow& row) {

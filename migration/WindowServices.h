@@ -12,6 +12,9 @@ public:
     virtual void SetStatus(const std::u16string& text) = 0;
     virtual void SetProgressMax(int maximum) = 0;
     virtual void SetProgressPosition(int position) = 0;
+    // Fills the bar share (0 to 1) of the way from position to the next one: long work
+    // between two steps moves it with the work done.
+    virtual void SetProgressBetween(int position, double share) = 0;
     // For good: nothing enables the button again.
     virtual void DisableButton() = 0;
     // Dispatches every waiting message and returns once none is left.

@@ -1,6 +1,7 @@
 #include "app/qt/UPrincipal.h"
 
 #include "app/FormDefinition.h"
+#include "app/ProgressRules.h"
 #include "migration/MigrationRun.h"
 
 #include <QCloseEvent>
@@ -89,13 +90,21 @@ void TForm1::SetStatus(const std::u16string& text) {
 }
 
 void TForm1::SetProgressMax(int maximum) {
-    progresso->setMaximum(maximum);
+    progresso->setMaximum(ProgressUnits(maximum));
 }
 
 void TForm1::SetProgressPosition(int position) {
+    showProgress(ProgressUnits(position));
+}
+
+void TForm1::SetProgressBetween(int position, double share) {
+    showProgress(ProgressUnits(position, share));
+}
+
+void TForm1::showProgress(int units) {
     // A native bar takes a position outside its range as the nearest end; QProgressBar
     // would ignore it.
-    progresso->setValue(std::clamp(position, progresso->minimum(), progresso->maximum()));
+    progresso->setValue(std::clamp(units, progresso->minimum(), progresso->maximum()));
 }
 
 void TForm1::DisableButton() {

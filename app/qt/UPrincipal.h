@@ -32,6 +32,7 @@ public:
     void SetStatus(const std::u16string& text) override;
     void SetProgressMax(int maximum) override;
     void SetProgressPosition(int position) override;
+    void SetProgressBetween(int position, double share) override;
     void DisableButton() override;
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;
@@ -44,6 +45,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showProgress(int units);
+
     TApplication& application_;
     const std::u16string baseFolder_;
     bool shown_ = false;

@@ -1,6 +1,7 @@
 #include "app/win32/UPrincipal.h"
 
 #include "app/FormDefinition.h"
+#include "app/ProgressRules.h"
 #include "migration/MigrationRun.h"
 
 namespace {
@@ -68,11 +69,15 @@ void TForm1::SetStatus(const std::u16string& text) {
 }
 
 void TForm1::SetProgressMax(int maximum) {
-    progresso->SetMax(maximum);
+    progresso->SetMax(ProgressUnits(maximum));
 }
 
 void TForm1::SetProgressPosition(int position) {
-    progresso->SetPosition(position);
+    progresso->SetPosition(ProgressUnits(position));
+}
+
+void TForm1::SetProgressBetween(int position, double share) {
+    progresso->SetPosition(ProgressUnits(position, share));
 }
 
 void TForm1::DisableButton() {

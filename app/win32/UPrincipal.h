@@ -44,6 +44,7 @@ public:
     void SetStatus(const std::u16string& text) override;
     void SetProgressMax(int maximum) override;
     void SetProgressPosition(int position) override;
+    void SetProgressBetween(int position, double share) override;
     void DisableButton() override;
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;

@@ -36,6 +36,7 @@ public:
     void SetStatus(const std::u16string&) override {}
     void SetProgressMax(int) override {}
     void SetProgressPosition(int) override {}
+    void SetProgressBetween(int, double) override {}
     void DisableButton() override {}
     void ProcessMessages() override {}
     void ShowMessage(const std::u16string& text) override { print("box", text); }
