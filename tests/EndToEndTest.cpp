@@ -1,16 +1,26 @@
 // The real window and the real run together, on a sample installation: the button is
 // pressed and each message box answered as a user would.
 #include "ExpectedTexts.h"
+#include "Form1Facts.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "MessageBoxes.h"
 #include "app/qt/Application.h"
 #include "app/qt/UPrincipal.h"
+#include "migration/PathRules.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
+
+int shownStep(const TForm1& form) {
+    return form1::stepShown(form.progresso->value(), form.progresso->maximum());
+}
 
 struct Session {
     explicit Session(const Installation& suite) : form(application, suite.base()) {
@@ -33,8 +43,10 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     Session session(suite);
     std::vector<int> positions;
     // Each pump of the run lets the window show the step it has reached.
-    QObject::connect(session.form.progresso, &QProgressBar::valueChanged,
-                     [&](int value) { positions.push_back(value); });
+    QObject::connect(session.form.progresso, &QProgressBar::valueChanged, [&](int value) {
+        if (const int step = form1::stepShown(value, session.form.progresso->maximum()); step >= 0)
+            positions.push_back(step);
+    });
 
     session.press();
 
@@ -44,7 +56,6 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     EXPECT_EQ(box.title, session.application.Title());
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(session.form.lbStatus->text(), box.text);
-    EXPECT_EQ(session.form.progresso->maximum(), 8);
     EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_FALSE(session.form.sButton1->isEnabled());
     EXPECT_TRUE(session.application.Terminated());
@@ -84,7 +95,7 @@ TEST(EndToEnd, TheWarningIsShownWithItsLineBreaksAndNothingChanges) {
     EXPECT_EQ(session.boxes.seen().front().text,
               QStringView(expected::warning).toString().replace(u'\r', u'\n'));
     EXPECT_EQ(session.form.lbStatus->text(), QStringLiteral("Alterando nome do arquivo de Backup"));
-    EXPECT_EQ(session.form.progresso->value(), 1);
+    EXPECT_EQ(shownStep(session.form), 1);
     EXPECT_TRUE(session.application.Terminated());
     EXPECT_EQ(suite.snapshot(), before);
 }
@@ -106,10 +117,65 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_EQ(
         session.form.lbStatus->text(),
         QString::fromUtf8("Alterando extenção do banco no arquivo Talbrix/Hulvern/Hulvern.ini"));
-    EXPECT_EQ(session.form.progresso->value(), 4);
+    EXPECT_EQ(shownStep(session.form), 4);
     EXPECT_FALSE(session.form.sButton1->isEnabled());
     EXPECT_FALSE(session.application.Terminated());
     EXPECT_TRUE(session.form.isVisible());
+}
+
+// A database large enough that its conversion takes seconds, on the installation's own file
+// system (the move is a rename) and on another one (the move copies): the window takes its
+// messages all through it, and the bar moves between steps 1 and 2 with the bytes.
+TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
+    constexpr std::uint64_t size = std::uint64_t{1} << 30;
+    const auto elsewhere = anotherFileSystem();
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
+        if (acrossFileSystems && !elsewhere)
+            GTEST_SKIP() << "no other file system to put the database on (/dev/shm)";
+        Installation suite;
+        suite.addModules(true, true, true);
+        std::optional<TempFolder> other;
+        if (acrossFileSystems)
+            other.emplace(*elsewhere);
+        const std::u16string databasePath =
+            acrossFileSystems ? other->name(u"BANCO.GDB") : suite.databasePath();
+        const SparseDatabase database(acrossFileSystems ? *other / "BANCO.GDB"
+                                                        : suite / Installation::databaseName,
+                                      size, {size / 3, size / 2});
+        suite.addAllSettings(databasePath);
+        Session session(suite);
+        WindowWatch watch;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            watch.tick(session.form.lbStatus->text().toStdU16String(),
+                       session.form.progresso->value(), session.form.progresso->maximum());
+        });
+        ticks.start(WindowWatch::tickEvery);
+        QTest::qWait(100);
+
+        session.press();
+
+        ASSERT_EQ(session.boxes.seen().size(), 1);
+        EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
+        const WindowWatch::Conversion conversion = watch.conversion();
+        ASSERT_TRUE(conversion.seen);
+        std::printf("[          ] largest gap %lld ms (between %s), %zu positions between steps "
+                    "1 and 2\n",
+                    static_cast<long long>(conversion.longestGap.count()),
+                    conversion.longestGapBetween.c_str(), conversion.between.size());
+        EXPECT_LT(conversion.longestGap, std::chrono::milliseconds(250));
+        EXPECT_GE(conversion.between.size(), 5u);
+        EXPECT_EQ(conversion.movedDuringTheMove, acrossFileSystems);
+        EXPECT_EQ(database.damageIn(suite / Installation::backupName), std::vector<std::string>{});
+        const std::filesystem::path converted =
+            acrossFileSystems ? *other / "BANCO.FDB" : suite / Installation::newDatabaseName;
+        EXPECT_EQ(database.damageIn(converted), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(database.file()));
+        for (const auto* s : allSettingsFiles)
+            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, NewDatabasePath(databasePath)));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Text.h"
 #include "app/ApplicationRules.h"
 #include "app/FormDefinition.h"
+#include "app/ProgressRules.h"
 #include "controls/TsButtonState.h"
 #include "controls/TsCommonData.h"
 #include "controls/TsSkinManager.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -438,6 +441,44 @@ TEST(Scaled, RoundsHalvesAwayFromZero) {
                             {21, 144, 32}, {-1, 144, -2}, {0, 192, 0}, {668, 144, 1002}};
     for (const auto& c : cases)
         EXPECT_EQ(Scaled(c[0], static_cast<unsigned>(c[1])), c[2]) << c[0] << " at " << c[1];
+}
+
+// ---- The bar ----
+
+// A bar of eight steps in its finer units shows each step exactly, moves between two steps
+// with the share of the work done, and never reaches the next step before the run does.
+TEST(ProgressUnits, StepsShowExactlyAndWorkBetweenThemStaysShortOfTheNext) {
+    const int bar = ProgressUnits(8);
+    for (int step = 0; step <= 8; ++step)
+        EXPECT_EQ(static_cast<long long>(ProgressUnits(step)) * 8,
+                  static_cast<long long>(bar) * step)
+            << step;
+    const struct {
+        double share;
+        bool atStep, beforeNext;
+    } cases[] = {{0, true, true},     {-0.5, true, true},    {std::nan(""), true, true},
+                 {0.25, false, true}, {0.9999, false, true}, {1, false, true},
+                 {1e300, false, true}};
+    for (const auto& c : cases) {
+        const int units = ProgressUnits(1, c.share);
+        EXPECT_EQ(units == ProgressUnits(1), c.atStep) << c.share;
+        EXPECT_GE(units, ProgressUnits(1)) << c.share;
+        EXPECT_EQ(units < ProgressUnits(2), c.beforeNext) << c.share;
+    }
+    int last = ProgressUnits(1);
+    int distinct = 0;
+    for (int i = 1; i <= 100; ++i) {
+        const int units = ProgressUnits(1, i / 100.0);
+        EXPECT_GE(units, last);
+        distinct += units != last;
+        last = units;
+    }
+    EXPECT_GE(distinct, 99) << "a hundredth of the work moves the bar";
+    // Past what the bar can count, it stands at its end.
+    EXPECT_EQ(ProgressUnits(std::numeric_limits<int>::max()),
+              ProgressUnits(std::numeric_limits<int>::max() - 1));
+    EXPECT_GT(ProgressUnits(std::numeric_limits<int>::max()), 0);
+    EXPECT_EQ(ProgressUnits(-3), 0);
 }
 
 } // namespace

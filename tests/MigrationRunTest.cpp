@@ -66,8 +66,8 @@ TEST(MigrationRun, ConvertsTheDatabaseAndRewritesEverySettingsFile) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + readBackOffice + converted + backOfficeRows + transportRow +
-                                  pointOfSaleRows + success);
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + converted + backOfficeRows + transportRow +
+                                    pointOfSaleRows + success);
     EXPECT_FALSE(f.suite.exists(Installation::databaseName));
     EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
     EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), f.suite.database);
@@ -85,7 +85,7 @@ TEST(MigrationRun, WithoutAnyModuleTouchesNothing) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + success);
+    EXPECT_EQ(f.window.steps(), start + success);
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 
@@ -108,7 +108,7 @@ TEST(MigrationRun, EachGroupRunsWhenItsExecutableIsThere) {
 
         f.run();
 
-        EXPECT_EQ(f.window.calls, c.calls);
+        EXPECT_EQ(f.window.steps(), c.calls);
         const std::pair<const SettingsFile*, bool> rows[] = {
             {&backOfficeIni, c.backOffice},   {&kitchenIni, c.backOffice},
             {&waiterIni, c.backOffice},       {&transportIni, c.transport},
@@ -128,7 +128,7 @@ TEST(MigrationRun, MissingOrShortPathsAreWrittenAsFdb) {
 
         f.run();
 
-        EXPECT_EQ(f.window.calls, start + readBackOffice + backOfficeRows + success);
+        EXPECT_EQ(f.window.steps(), start + readBackOffice + backOfficeRows + success);
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
             EXPECT_EQ(f.suite.bytes(s->file), settingsText(*s, u"FDB")) << utf8(value);
     }
@@ -140,7 +140,7 @@ TEST(MigrationRun, MissingSettingsFilesAreCreatedWithFdb) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + readBackOffice + backOfficeRows + success);
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backOfficeRows + success);
     EXPECT_EQ(f.suite.bytes(backOfficeIni.file), "[ConfiguracaoLocal]\r\nCaminhoBanco=FDB\r\n");
     EXPECT_EQ(f.suite.bytes(kitchenIni.file), "[DADOS]\r\nBASEDADOS=FDB\r\n");
     EXPECT_EQ(f.suite.bytes(waiterIni.file), "[DADOS]\r\nBASEDADOS=FDB\r\n");
@@ -153,7 +153,7 @@ TEST(MigrationRun, AFileAtTheNewPathMeansNoConversion) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls,
+    EXPECT_EQ(f.window.steps(),
               start + readBackOffice + backOfficeRows + transportRow + pointOfSaleRows + success);
     EXPECT_EQ(f.suite.bytes(Installation::databaseName), f.suite.database);
     EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), "already converted");
@@ -177,7 +177,7 @@ TEST(MigrationRun, ADatabaseThatCannotBeMovedStopsWithTheWarning) {
             }
             f.run();
         }
-        EXPECT_EQ(f.window.calls, start + readBackOffice + backupStep + warning)
+        EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + warning)
             << (held ? "held" : "backup name taken");
         EXPECT_EQ(f.suite.snapshot(), before);
     }
@@ -191,7 +191,7 @@ TEST(MigrationRun, AMissingDatabaseIsTakenFromAnEarlierBackup) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + readBackOffice + converted + backOfficeRows + success);
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + converted + backOfficeRows + success);
     EXPECT_EQ(f.suite.bytes(Installation::backupName), "the earlier run's backup");
     EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), "the earlier run's backup");
     for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
@@ -208,7 +208,7 @@ TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackAndWritesNothing) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + readBackOffice + backupStep + copyStep + conversionError);
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 
@@ -220,7 +220,7 @@ TEST(MigrationRun, NoDatabaseAndNoBackupIsAConversionError) {
 
     f.run();
 
-    EXPECT_EQ(f.window.calls, start + readBackOffice + backupStep + copyStep + conversionError);
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 
@@ -247,7 +247,7 @@ TEST(MigrationRun, WithoutAUsableBaseFolderNothingIsTouched) {
 
         fs::current_path(previous);
         const Calls noFolder = {logLine("box", expected::noFolder), "terminate"};
-        EXPECT_EQ(f.window.calls, start + noFolder);
+        EXPECT_EQ(f.window.steps(), start + noFolder);
         EXPECT_EQ(f.suite.snapshot(), before);
     }
 }
@@ -267,7 +267,7 @@ TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {
     }
 
     EXPECT_EQ(
-        f.window.calls,
+        f.window.steps(),
         start + readBackOffice + converted + written("Talbrix/Quorvane.ini", 3) +
             Calls{"status Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini"});
     EXPECT_EQ(f.suite.bytes(backOfficeIni.file),

@@ -123,10 +123,14 @@ TEST_F(Window, ServicesReachTheControls) {
     EXPECT_EQ(form.lbStatus->text(), "Obtendo o caminho do banco");
     form.SetProgressMax(8);
     form.SetProgressPosition(5);
-    EXPECT_EQ(form.progresso->maximum(), 8);
-    EXPECT_EQ(form.progresso->value(), 5);
+    EXPECT_EQ(form.progresso->minimum(), 0);
+    EXPECT_EQ(form1::stepShown(form.progresso->value(), form.progresso->maximum()), 5);
+    form.SetProgressBetween(5, 0.5);
+    EXPECT_EQ(form.progresso->value() * 2, form.progresso->maximum() * 11 / 8)
+        << "half way from 5 to 6 of 8";
     form.SetProgressPosition(9);
-    EXPECT_EQ(form.progresso->value(), 8) << "a position past the end fills the bar";
+    EXPECT_EQ(form.progresso->value(), form.progresso->maximum())
+        << "a position past the end fills the bar";
     form.DisableButton();
     EXPECT_FALSE(form.sButton1->isEnabled());
     EXPECT_EQ(form.sButton1->ElementState(), TThemedButton::tbPushButtonDisabled);

@@ -105,4 +105,14 @@ inline TRect placeAt(std::size_t i, unsigned dpi, int lineHeight) {
     }
 }
 
+// The run's steps: the bar's range is as many steps, however finely the window divides it.
+inline constexpr int progressSteps = 8;
+
+// The step of the run a bar of the range given shows, or -1 while it stands between two
+// steps.
+inline int stepShown(int position, int maximum) {
+    const long long scaled = static_cast<long long>(position) * progressSteps;
+    return maximum > 0 && scaled % maximum == 0 ? static_cast<int>(scaled / maximum) : -1;
+}
+
 } // namespace form1

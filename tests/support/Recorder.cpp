@@ -1,5 +1,7 @@
 #include "Recorder.h"
 
+#include <cstdio>
+
 std::string logLine(std::string_view kind, std::u16string_view text) {
     return std::string(kind) + " " + utf8(text);
 }
@@ -12,6 +14,11 @@ void Recorder::SetProgressMax(int maximum) {
 }
 void Recorder::SetProgressPosition(int position) {
     calls.push_back("position " + std::to_string(position));
+}
+void Recorder::SetProgressBetween(int position, double share) {
+    char text[64];
+    std::snprintf(text, sizeof text, "between %d %.3f", position, share);
+    calls.push_back(text);
 }
 void Recorder::DisableButton() {
     calls.push_back("disable");
@@ -26,4 +33,17 @@ void Recorder::ShowMessage(const std::u16string& text) {
 }
 void Recorder::Terminate() {
     calls.push_back("terminate");
+}
+
+std::vector<std::string> Recorder::steps() const {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].starts_with("between ")) {
+            if (i + 1 < calls.size() && calls[i + 1] == "pump")
+                ++i;
+            continue;
+        }
+        kept.push_back(calls[i]);
+    }
+    return kept;
 }

@@ -8,18 +8,23 @@
 #include <vector>
 
 // Stands in for the main window: logs every call of the run in order, as readable
-// UTF-8 lines ("status ...", "max 8", "position 3", "pump", "box ...", "terminate").
+// UTF-8 lines ("status ...", "max 8", "position 3", "between 1 0.250", "pump", "box ...",
+// "terminate").
 class Recorder : public WindowServices {
 public:
     void SetStatus(const std::u16string& text) override;
     void SetProgressMax(int maximum) override;
     void SetProgressPosition(int position) override;
+    void SetProgressBetween(int position, double share) override;
     void DisableButton() override;
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;
     void Terminate() override;
 
     std::vector<std::string> calls;
+    // The calls without those of long work, the bar's moves between two steps and the pump
+    // after each, whose number depends on how fast the disk is.
+    std::vector<std::string> steps() const;
     // Runs at every pump, as a window would dispatch what is waiting.
     std::function<void()> onPump;
 };

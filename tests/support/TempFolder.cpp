@@ -11,12 +11,14 @@
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder() : TempFolder(fs::temp_directory_path()) {}
+
+TempFolder::TempFolder(const fs::path& parent) {
     std::random_device seed;
     std::mt19937_64 generator(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-                                   ("migrador-test-" + std::to_string(generator() % 1000000000));
+        const fs::path candidate =
+            parent / ("migrador-test-" + std::to_string(generator() % 1000000000));
         if (fs::create_directory(candidate)) {
             path_ = candidate;
             return;

@@ -11,6 +11,8 @@
 class TempFolder {
 public:
     TempFolder();
+    // One under parent, which must exist: another file system, for instance.
+    explicit TempFolder(const std::filesystem::path& parent);
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();

@@ -1,5 +1,6 @@
 #include "WindowDriver.h"
 
+#include "Form1Facts.h"
 #include "app/qt/Application.h"
 #include "app/qt/UPrincipal.h"
 
@@ -16,7 +17,11 @@ void runToolAndPressIniciar(const std::u16string& baseFolder,
     TForm1 form(application, baseFolder);
     MessageBoxes boxes(std::move(answer));
     if (onPosition)
-        QObject::connect(form.progresso, &QProgressBar::valueChanged, onPosition);
+        QObject::connect(
+            form.progresso, &QProgressBar::valueChanged, [&form, onPosition](int value) {
+                if (const int step = form1::stepShown(value, form.progresso->maximum()); step >= 0)
+                    onPosition(step);
+            });
     QTimer::singleShot(0, form.sButton1, [&form] { form.sButton1->click(); });
     application.Run(form);
 }

@@ -3,6 +3,7 @@
 // program would end.
 #include "ExpectedTexts.h"
 #include "FileHolder.h"
+#include "Form1Facts.h"
 #include "Installation.h"
 #include "Recorder.h"
 #include "Win32Support.h"
@@ -24,6 +25,10 @@ std::u16string inABox(std::u16string_view text) {
     for (const char16_t c : text)
         shown += c == u'\r' ? std::u16string(u"\r\n") : std::u16string(1, c);
     return shown;
+}
+
+int shownStep(const TForm1& form) {
+    return form1::stepShown(form.progresso->Position(), form.progresso->Max());
 }
 
 struct Tool {
@@ -82,7 +87,7 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
     EXPECT_FALSE(tool.answered.seen()[0].icon);
     EXPECT_EQ(tool.form.lbStatus->Text(), successText);
-    EXPECT_EQ(tool.form.progresso->Position(), 8);
+    EXPECT_EQ(shownStep(tool.form), 8);
     EXPECT_FALSE(tool.form.sButton1->Enabled());
     EXPECT_FALSE(suite.exists(Installation::databaseName));
     EXPECT_EQ(suite.bytes(Installation::backupName), suite.database);
@@ -120,7 +125,7 @@ TEST(EndToEnd, TheWarningShowsItsLineBreaksAndNothingChanges) {
 
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{inABox(expected::warning)});
     EXPECT_EQ(tool.form.lbStatus->Text(), u"Alterando nome do arquivo de Backup");
-    EXPECT_EQ(tool.form.progresso->Position(), 1);
+    EXPECT_EQ(shownStep(tool.form), 1);
     EXPECT_EQ(suite.snapshot(), before);
 }
 
@@ -152,7 +157,7 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
               expected::unableToWrite(suite.base() + u"Talbrix/Brenmoor/Plessgard.ini") + u".");
     EXPECT_EQ(tool.form.lbStatus->Text(),
               u"Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini");
-    EXPECT_EQ(tool.form.progresso->Position(), 3);
+    EXPECT_EQ(shownStep(tool.form), 3);
     EXPECT_FALSE(tool.form.sButton1->Enabled());
     EXPECT_EQ(suite.bytes(backOfficeIni.file),
               settingsText(backOfficeIni, suite.newDatabasePath()));
@@ -181,7 +186,7 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
     EXPECT_TRUE(tool.terminatedAtBox) << "the close request was taken during the run";
     EXPECT_TRUE(tool.application.Terminated());
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
-    EXPECT_EQ(tool.form.progresso->Position(), 8);
+    EXPECT_EQ(shownStep(tool.form), 8);
     for (const auto* s : allSettingsFiles)
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
 }

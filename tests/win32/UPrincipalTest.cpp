@@ -194,11 +194,13 @@ TEST(Window, ServicesReachTheControls) {
     form.SetProgressMax(8);
     form.SetProgressPosition(5);
     EXPECT_EQ(form.progresso->Min(), 0);
-    EXPECT_EQ(form.progresso->Max(), 8);
-    EXPECT_EQ(form.progresso->Position(), 5);
+    EXPECT_EQ(form1::stepShown(form.progresso->Position(), form.progresso->Max()), 5);
+    form.SetProgressBetween(5, 0.5);
+    EXPECT_EQ(form.progresso->Position() * 2, form.progresso->Max() * 11 / 8)
+        << "half way from 5 to 6 of 8";
     // A native bar takes a position beyond its range as its end.
     form.SetProgressPosition(12);
-    EXPECT_EQ(form.progresso->Position(), 8);
+    EXPECT_EQ(form.progresso->Position(), form.progresso->Max());
     form.DisableButton();
     EXPECT_FALSE(IsWindowEnabled(form.sButton1->Handle()));
     EXPECT_EQ(GetFocus(), form.Handle()) << "a disabled button hands the focus to the window";

@@ -1,0 +1,217 @@
+#include "LargeDatabase.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whole-file reads and writes at 64-bit offsets with the system's own calls: a test that checks
+// the program past 4 GiB must not lean on a library's notion of a file position.
+class RawFile {
+public:
+    RawFile(const fs::path& file, bool create) {
+#ifdef _WIN32
+        handle_ = CreateFileW(file.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, create ? CREATE_NEW : OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+        fd_ = ::open(file.c_str(), create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY, 0644);
+#endif
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    ~RawFile() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+#else
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+
+    bool write(std::uint64_t offset, const std::string& bytes) {
+#ifdef _WIN32
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD written = 0;
+        return SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) &&
+               WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) &&
+               written == bytes.size();
+#else
+        return ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(bytes.size());
+#endif
+    }
+
+    std::string read(std::uint64_t offset, std::size_t length) {
+        std::string bytes(length, '\0');
+#ifdef _WIN32
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD read = 0;
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(handle_, bytes.data(), static_cast<DWORD>(length), &read, nullptr))
+            return {};
+        bytes.resize(read);
+#else
+        const ssize_t n = ::pread(fd_, bytes.data(), length, static_cast<off_t>(offset));
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+#endif
+        return bytes;
+    }
+
+    std::optional<std::uint64_t> size() const {
+#ifdef _WIN32
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(handle_, &size))
+            return std::nullopt;
+        return static_cast<std::uint64_t>(size.QuadPart);
+#else
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return static_cast<std::uint64_t>(st.st_size);
+#endif
+    }
+
+    // Sets the size, leaving a hole where nothing was written.
+    bool resize(std::uint64_t size) {
+#ifdef _WIN32
+        FILE_END_OF_FILE_INFO end;
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        return SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end);
+#else
+        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+#endif
+    }
+
+    bool open() const {
+#ifdef _WIN32
+        return handle_ != INVALID_HANDLE_VALUE;
+#else
+        return fd_ >= 0;
+#endif
+    }
+
+private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+} // namespace
+
+SparseDatabase::SparseDatabase(fs::path file, std::uint64_t size, std::vector<std::uint64_t> at)
+    : file_(std::move(file)), size_(size), blocksAt_(std::move(at)) {
+    blocksAt_.push_back(0);
+    blocksAt_.push_back(size_ > blockSize ? size_ - blockSize : 0);
+    std::sort(blocksAt_.begin(), blocksAt_.end());
+    blocksAt_.erase(std::unique(blocksAt_.begin(), blocksAt_.end()), blocksAt_.end());
+    fs::create_directories(file_.parent_path());
+    RawFile out(file_, true);
+    bool made = out.open() && out.resize(size_);
+    for (const std::uint64_t offset : blocksAt_)
+        made = made && out.write(offset, blockAt(offset));
+    if (!made)
+        throw std::runtime_error("cannot lay out " + file_.string());
+}
+
+std::string SparseDatabase::blockAt(std::uint64_t offset) const {
+    const std::size_t length = static_cast<std::size_t>(std::min(blockSize, size_ - offset));
+    char label[64];
+    std::snprintf(label, sizeof label, "[block at %llu] ", static_cast<unsigned long long>(offset));
+    std::string block;
+    while (block.size() < length)
+        block += label;
+    block.resize(length);
+    return block;
+}
+
+std::vector<std::string> SparseDatabase::damageIn(const fs::path& file) const {
+    RawFile in(file, false);
+    if (!in.open())
+        return {file.string() + " cannot be opened"};
+    std::vector<std::string> damage;
+    const auto size = in.size();
+    if (size != size_)
+        damage.push_back(file.string() + " holds " + std::to_string(size.value_or(0)) +
+                         " bytes, not " + std::to_string(size_));
+    for (const std::uint64_t offset : blocksAt_) {
+        const std::string expected = blockAt(offset);
+        if (in.read(offset, expected.size()) != expected)
+            damage.push_back(file.string() + " differs at " + std::to_string(offset));
+    }
+    return damage;
+}
+
+std::optional<fs::path> anotherFileSystem() {
+#ifdef _WIN32
+    // Wine's Z: is the host's root, where /dev/shm is a file system of its own.
+    const fs::path shared = L"Z:\\dev\\shm";
+    std::error_code error;
+    return fs::is_directory(shared, error) ? std::optional(shared) : std::nullopt;
+#else
+    struct stat shared, temporary;
+    if (::stat("/dev/shm", &shared) != 0 || !S_ISDIR(shared.st_mode) ||
+        ::stat(fs::temp_directory_path().c_str(), &temporary) != 0 ||
+        shared.st_dev == temporary.st_dev)
+        return std::nullopt;
+    return fs::path("/dev/shm");
+#endif
+}
+
+void WindowWatch::tick(const std::u16string& status, int position, int maximum) {
+    ticks_.push_back({std::chrono::steady_clock::now(), status, position, maximum});
+}
+
+WindowWatch::Conversion WindowWatch::conversion() const {
+    const std::u16string moving = u"Alterando nome do arquivo de Backup";
+    const std::u16string copying = u"Convertendo banco de GDB para FDB";
+    Conversion seen;
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; i < ticks_.size(); ++i) {
+        const Tick& t = ticks_[i];
+        if (t.status != moving && t.status != copying)
+            continue;
+        first = first.value_or(i);
+        last = i;
+        const long long scaled = static_cast<long long>(t.position) * 8;
+        if (scaled > t.maximum && scaled < 2LL * t.maximum) {
+            seen.between.insert(t.position);
+            seen.movedDuringTheMove = seen.movedDuringTheMove || t.status == moving;
+        }
+    }
+    // Without a tick on either side, the watch saw only part of it.
+    if (!first || *first == 0 || *last + 1 == ticks_.size())
+        return seen;
+    seen.seen = true;
+    for (std::size_t i = *first - 1; i <= *last; ++i) {
+        const auto gap =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ticks_[i + 1].at - ticks_[i].at);
+        if (gap <= seen.longestGap)
+            continue;
+        seen.longestGap = gap;
+        const auto describe = [](const Tick& t) {
+            return "\"" + utf8(t.status) + "\" at " + std::to_string(t.position) + " of " +
+                   std::to_string(t.maximum);
+        };
+        seen.longestGapBetween = describe(ticks_[i]) + " and " + describe(ticks_[i + 1]);
+    }
+    return seen;
+}
