@@ -7,14 +7,11 @@
 #include "MessageBoxes.h"
 #include "app/qt/Application.h"
 #include "app/qt/UPrincipal.h"
-#include "migration/PathRules.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 
@@ -127,23 +124,13 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
 // system (the move is a rename) and on another one (the move copies): the window takes its
 // messages all through it, and the bar moves between steps 1 and 2 with the bytes.
 TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
-    constexpr std::uint64_t size = std::uint64_t{1} << 30;
     const auto elsewhere = anotherFileSystem();
     for (const bool acrossFileSystems : {false, true}) {
         SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
         if (acrossFileSystems && !elsewhere)
             GTEST_SKIP() << "no other file system to put the database on (/dev/shm)";
-        Installation suite;
-        suite.addModules(true, true, true);
-        std::optional<TempFolder> other;
-        if (acrossFileSystems)
-            other.emplace(*elsewhere);
-        const std::u16string databasePath =
-            acrossFileSystems ? other->name(u"BANCO.GDB") : suite.databasePath();
-        const SparseDatabase database(acrossFileSystems ? *other / "BANCO.GDB"
-                                                        : suite / Installation::databaseName,
-                                      size, {size / 3, size / 2});
-        suite.addAllSettings(databasePath);
+        const LargeInstallation suite(std::uint64_t{1} << 30,
+                                      acrossFileSystems ? elsewhere : std::nullopt);
         Session session(suite);
         WindowWatch watch;
         QTimer ticks;
@@ -159,22 +146,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
 
         ASSERT_EQ(session.boxes.seen().size(), 1);
         EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-        const WindowWatch::Conversion conversion = watch.conversion();
-        ASSERT_TRUE(conversion.seen);
-        std::printf("[          ] largest gap %lld ms (between %s), %zu positions between steps "
-                    "1 and 2\n",
-                    static_cast<long long>(conversion.longestGap.count()),
-                    conversion.longestGapBetween.c_str(), conversion.between.size());
-        EXPECT_LT(conversion.longestGap, std::chrono::milliseconds(250));
-        EXPECT_GE(conversion.between.size(), 5u);
-        EXPECT_EQ(conversion.movedDuringTheMove, acrossFileSystems);
-        EXPECT_EQ(database.damageIn(suite / Installation::backupName), std::vector<std::string>{});
-        const std::filesystem::path converted =
-            acrossFileSystems ? *other / "BANCO.FDB" : suite / Installation::newDatabaseName;
-        EXPECT_EQ(database.damageIn(converted), std::vector<std::string>{});
-        EXPECT_FALSE(std::filesystem::exists(database.file()));
-        for (const auto* s : allSettingsFiles)
-            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, NewDatabasePath(databasePath)));
+        expectAnswering(watch, acrossFileSystems);
+        EXPECT_EQ(suite.damage(), std::vector<std::string>{});
     }
 }
 

@@ -1,4 +1,6 @@
 #include "FileHolder.h"
+#include "Installation.h"
+#include "LargeDatabase.h"
 #include "TempFolder.h"
 #include "platform/Platform.h"
 
@@ -12,7 +14,6 @@
 #include <unistd.h>
 #endif
 #ifdef __linux__
-#include "Installation.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
@@ -28,6 +29,29 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What a copy told of its progress, in order.
+struct ProgressLog {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+
+    platform::Progress listener() {
+        return [this](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); };
+    }
+
+    // Whether it went up to size, step by step, never back, and always out of size.
+    bool wentTheWholeWay(std::uint64_t size) const {
+        std::uint64_t last = 0;
+        for (const auto& [done, total] : told) {
+            if (total != size || done < last || done > size)
+                return false;
+            last = done;
+        }
+        return !told.empty() && last == size;
+    }
+};
+
+// Larger than two pieces of a copy, ending in part of one.
+const std::string largerThanAPiece = Suite::databaseContent((std::size_t{9} << 20) + 4099);
 
 bool makeSymlink(const fs::path& target, const fs::path& link, bool folder) {
     std::error_code error;
@@ -60,16 +84,64 @@ TEST(FileExists, TellsFilesFromFoldersAndFollowsLinks) {
 
 TEST(Move, RenamesAndNeverReplaces) {
     TempFolder tmp;
-    writeBytes(tmp / "a.gdb", "database");
+    writeBytes(tmp / "a.gdb", largerThanAPiece);
     writeBytes(tmp / "b.gdb", "backup");
     EXPECT_FALSE(platform::moveFile(tmp.name(u"a.gdb"), tmp.name(u"b.gdb")));
-    EXPECT_EQ(readBytes(tmp / "a.gdb"), "database");
+    EXPECT_TRUE(readBytes(tmp / "a.gdb") == largerThanAPiece);
     EXPECT_EQ(readBytes(tmp / "b.gdb"), "backup");
 
     fs::create_directory(tmp / "sub");
-    EXPECT_TRUE(platform::moveFile(tmp.name(u"a.gdb"), tmp.name(u"sub/c.gdb")));
+    ProgressLog progress;
+    EXPECT_TRUE(
+        platform::moveFile(tmp.name(u"a.gdb"), tmp.name(u"sub/c.gdb"), progress.listener()));
     EXPECT_FALSE(fs::exists(tmp / "a.gdb"));
-    EXPECT_EQ(readBytes(tmp / "sub" / "c.gdb"), "database");
+    EXPECT_TRUE(readBytes(tmp / "sub" / "c.gdb") == largerThanAPiece);
+    EXPECT_TRUE(progress.told.empty()) << "a rename copies nothing to tell of";
+}
+
+// A move to another file system copies, tells its progress as it goes, and removes the source
+// once the copy is whole; it never replaces what stands at the destination.
+TEST(Move, AcrossFileSystemsCopiesThenRemoves) {
+    const auto elsewhere = anotherFileSystem();
+    if (!elsewhere)
+        GTEST_SKIP() << "no other file system to move from";
+    TempFolder target;
+    TempFolder other(*elsewhere);
+    writeBytes(other / "banco.gdb", largerThanAPiece);
+#ifndef _WIN32
+    ::chmod((other / "banco.gdb").c_str(), 0640);
+#endif
+    writeBytes(target / "taken.gdb", "keep");
+
+    EXPECT_FALSE(platform::moveFile(other.name(u"banco.gdb"), target.name(u"taken.gdb")));
+    EXPECT_EQ(readBytes(target / "taken.gdb"), "keep");
+    EXPECT_TRUE(fs::exists(other / "banco.gdb"));
+
+    ProgressLog progress;
+    EXPECT_TRUE(platform::moveFile(other.name(u"banco.gdb"), target.name(u"moved.gdb"),
+                                   progress.listener()));
+    EXPECT_FALSE(fs::exists(other / "banco.gdb"));
+    EXPECT_TRUE(readBytes(target / "moved.gdb") == largerThanAPiece);
+    EXPECT_TRUE(progress.wentTheWholeWay(largerThanAPiece.size()));
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(target / "moved.gdb").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+    EXPECT_EQ(entries(target.path()), (std::vector<std::string>{"moved.gdb", "taken.gdb"}));
+}
+
+TEST(Copy, TellsItsProgressUpToTheWholeSize) {
+    TempFolder tmp;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, largerThanAPiece.size()}) {
+        writeBytes(tmp / "source.gdb", largerThanAPiece.substr(0, size));
+        ProgressLog progress;
+        ASSERT_TRUE(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(u"copy.fdb"), false,
+                                       progress.listener()));
+        EXPECT_TRUE(readBytes(tmp / "copy.fdb") == largerThanAPiece.substr(0, size));
+        if (size > 0) {
+            EXPECT_TRUE(progress.wentTheWholeWay(size)) << size;
+        }
+    }
 }
 
 TEST(Move, RefusesBadArgumentsAndChangesNothing) {
@@ -197,6 +269,24 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
     EXPECT_TRUE(platform::fileExists(tmp.name(u"banco.gdb"), true));
 }
 
+// To another volume the move is a copy: a database that another program holds is refused
+// before anything is copied, as a rename refuses it.
+TEST(Move, AcrossVolumesAFileInUseStaysAndNothingIsCopied) {
+    const auto elsewhere = anotherFileSystem();
+    if (!elsewhere)
+        GTEST_SKIP() << "no other volume to move from";
+    TempFolder target;
+    TempFolder other(*elsewhere);
+    writeBytes(other / "banco.gdb", largerThanAPiece);
+    {
+        FileHolder holder(other / "banco.gdb");
+        ASSERT_TRUE(holder.holding());
+        EXPECT_FALSE(platform::moveFile(other.name(u"banco.gdb"), target.name(u"backup.gdb")));
+    }
+    EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
+    EXPECT_EQ(entries(target.path()), std::vector<std::string>{});
+}
+
 #else
 
 TEST(Move, FileLockedByAnotherProcessStaysInPlace) {
@@ -214,34 +304,6 @@ TEST(Move, FileLockedByAnotherProcessStaysInPlace) {
         }
         EXPECT_TRUE(platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"backup.gdb")));
     }
-}
-
-TEST(Move, AcrossFileSystemsCopiesThenRemoves) {
-    std::error_code error;
-    if (!fs::is_directory("/dev/shm", error))
-        GTEST_SKIP() << "no /dev/shm to move from";
-    TempFolder target;
-    struct stat shm, tmp;
-    ::stat("/dev/shm", &shm);
-    ::stat(target.path().c_str(), &tmp);
-    if (shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "/dev/shm and the temporary folder lie on one file system";
-    const fs::path source = fs::path("/dev/shm") / ("migrador-move-" + std::to_string(::getpid()));
-    writeBytes(source, std::string(1 << 20, 'x'));
-    ::chmod(source.c_str(), 0640);
-    writeBytes(target / "taken.gdb", "keep");
-
-    EXPECT_FALSE(platform::moveFile(u16(source), target.name(u"taken.gdb")));
-    EXPECT_EQ(readBytes(target / "taken.gdb"), "keep");
-    EXPECT_TRUE(fs::exists(source));
-
-    EXPECT_TRUE(platform::moveFile(u16(source), target.name(u"moved.gdb")));
-    EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(readBytes(target / "moved.gdb"), std::string(1 << 20, 'x'));
-    EXPECT_EQ(fs::status(target / "moved.gdb").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(entries(target.path()), (std::vector<std::string>{"moved.gdb", "taken.gdb"}));
-    fs::remove(source, error);
 }
 
 TEST(Copy, KeepsTheSourcesPermissions) {

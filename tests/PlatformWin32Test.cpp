@@ -5,6 +5,7 @@
 
 #include "ExpectedTexts.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "Recorder.h"
 #include "TempFolder.h"
 #include "migration/Exception.h"
@@ -336,7 +337,7 @@ TEST(Copy, WaitsForADestinationHeldForAMoment) {
     }
 }
 
-// From 64 MiB on the copy bypasses the system's cache; it must come out the same.
+// A copy of more than one of the steps after which it is flushed, ending in part of a piece.
 TEST(Copy, ALargeDatabaseComesOutWhole) {
     TempFolder tmp;
     const std::string content = Suite::databaseContent((std::size_t{64} << 20) + 4099);
@@ -344,6 +345,37 @@ TEST(Copy, ALargeDatabaseComesOutWhole) {
     ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
     EXPECT_TRUE(readBytes(tmp / "BANCO.FDB") == content) << "the copy's bytes differ";
     EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+}
+
+// The 32-bit program on a database past 4 GiB: every size and offset of the move, the copy and
+// the bar's arithmetic is 64-bit. The database is sparse, with blocks just before and after the
+// 2 GiB and 4 GiB marks.
+TEST(Conversion, ADatabasePast4GiBComesOutWholeAndTheBarMovesTheWholeWay) {
+    constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+    const std::uint64_t size = 4 * gib + 3 * SparseDatabase::blockSize + 123;
+    const LargeInstallation suite(size, std::nullopt,
+                                  {2 * gib - SparseDatabase::blockSize, 2 * gib,
+                                   4 * gib - SparseDatabase::blockSize, 4 * gib});
+    Recorder window;
+    const auto start = std::chrono::steady_clock::now();
+    RunMigration(window, suite.base());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("[          ] a database of %llu bytes converted in %.1f s\n",
+                static_cast<unsigned long long>(size), took.count());
+
+    ASSERT_GE(window.calls.size(), 2u);
+    EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+    // Past 4 GiB a count of 32 bits would start again from nothing: the bar would go back.
+    double last = 0;
+    for (const std::string& call : window.calls) {
+        if (!call.starts_with("between 1 "))
+            continue;
+        const double share = std::stod(call.substr(10));
+        EXPECT_GE(share, last) << call;
+        last = share;
+    }
+    EXPECT_GT(last, 0.9) << "the bar stopped short";
 }
 
 // The lines that the migration's console program printed, run as driver.

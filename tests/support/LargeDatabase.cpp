@@ -1,5 +1,8 @@
 #include "LargeDatabase.h"
 #include "Text.h"
+#include "migration/PathRules.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -214,4 +217,43 @@ WindowWatch::Conversion WindowWatch::conversion() const {
         seen.longestGapBetween = describe(ticks_[i]) + " and " + describe(ticks_[i + 1]);
     }
     return seen;
+}
+
+LargeInstallation::LargeInstallation(std::uint64_t size, const std::optional<fs::path>& elsewhere,
+                                     std::vector<std::uint64_t> blocksAt) {
+    addModules(true, true, true);
+    if (elsewhere)
+        other_.emplace(*elsewhere);
+    databasePath_ = other_ ? other_->name(u"BANCO.GDB") : Suite::databasePath();
+    blocksAt.push_back(size / 3);
+    blocksAt.push_back(size / 2);
+    database_.emplace(other_ ? *other_ / "BANCO.GDB" : *this / databaseName, size,
+                      std::move(blocksAt));
+    addAllSettings(databasePath_);
+}
+
+std::vector<std::string> LargeInstallation::damage() const {
+    std::vector<std::string> damage = database_->damageIn(*this / backupName);
+    const auto converted =
+        database_->damageIn(other_ ? *other_ / "BANCO.FDB" : *this / newDatabaseName);
+    damage.insert(damage.end(), converted.begin(), converted.end());
+    if (fs::exists(database_->file()))
+        damage.push_back("the database still stands under its old name");
+    for (const auto* s : allSettingsFiles)
+        if (bytes(s->file) != settingsText(*s, NewDatabasePath(databasePath_)))
+            damage.push_back(utf8(s->file) + " does not name the new database");
+    return damage;
+}
+
+void expectAnswering(const WindowWatch& watch, bool moveCopied) {
+    const WindowWatch::Conversion conversion = watch.conversion();
+    ASSERT_TRUE(conversion.seen) << "the watch did not see the whole conversion";
+    std::printf("[          ] largest gap %lld ms (between %s), %zu positions between steps 1 "
+                "and 2\n",
+                static_cast<long long>(conversion.longestGap.count()),
+                conversion.longestGapBetween.c_str(), conversion.between.size());
+    EXPECT_LT(conversion.longestGap, std::chrono::milliseconds(250))
+        << conversion.longestGapBetween;
+    EXPECT_GE(conversion.between.size(), 5u);
+    EXPECT_EQ(conversion.movedDuringTheMove, moveCopied);
 }

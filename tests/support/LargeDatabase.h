@@ -3,6 +3,8 @@
 // A database large enough that its conversion takes seconds, and what the window did while it
 // went on.
 
+#include "Installation.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -70,3 +72,29 @@ private:
     };
     std::vector<Tick> ticks_;
 };
+
+// A whole installation whose database is a SparseDatabase of size bytes, with blocks at a third,
+// at half and where asked: beside it, or in a folder of its own under elsewhere, another file
+// system, so that the move to the backup name has to copy it.
+class LargeInstallation : public Installation {
+public:
+    LargeInstallation(std::uint64_t size, const std::optional<std::filesystem::path>& elsewhere,
+                      std::vector<std::uint64_t> blocksAt = {});
+
+    bool acrossFileSystems() const { return other_.has_value(); }
+    // The database's path as the settings name it.
+    const std::u16string& databasePath() const { return databasePath_; }
+    // What the run left undone or damaged: the backup and the new database whole, the old name
+    // gone, and every settings file naming the new one.
+    std::vector<std::string> damage() const;
+
+private:
+    std::optional<TempFolder> other_;
+    std::u16string databasePath_;
+    std::optional<SparseDatabase> database_;
+};
+
+// Reports what watch saw of a conversion and judges it: a gap of 250 ms or more between two
+// ticks fails, as do fewer than five positions of the bar between steps 1 and 2. Where the
+// move had to copy, the bar must have moved during the move too.
+void expectAnswering(const WindowWatch& watch, bool moveCopied);

@@ -5,6 +5,7 @@
 #include "FileHolder.h"
 #include "Form1Facts.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "Recorder.h"
 #include "Win32Support.h"
 #include "app/win32/UPrincipal.h"
@@ -189,6 +190,37 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
     EXPECT_EQ(shownStep(tool.form), 8);
     for (const auto* s : allSettingsFiles)
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
+}
+
+// A database large enough that its conversion takes seconds, on the installation's own file
+// system (the move is a rename) and on another one (the move copies): the window takes its
+// messages all through it, and the bar moves between steps 1 and 2 with the bytes.
+TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
+    const auto elsewhere = anotherFileSystem();
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
+        if (acrossFileSystems && !elsewhere)
+            GTEST_SKIP() << "no other file system to put the database on (Z:\\dev\\shm)";
+        const LargeInstallation suite(std::uint64_t{1} << 30,
+                                      acrossFileSystems ? elsewhere : std::nullopt);
+        Tool tool(suite);
+        static thread_local WindowWatch* watch;
+        static thread_local TForm1* form;
+        WindowWatch watching;
+        watch = &watching;
+        form = &tool.form;
+        const UINT_PTR ticks = SetTimer(
+            nullptr, 0, WindowWatch::tickEvery.count(), [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
+                watch->tick(form->lbStatus->Text(), form->progresso->Position(),
+                            form->progresso->Max());
+            });
+        tool.pressAndRun();
+        KillTimer(nullptr, ticks);
+
+        EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
+        expectAnswering(watching, acrossFileSystems);
+        EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+    }
 }
 
 } // namespace
