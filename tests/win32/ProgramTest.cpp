@@ -18,6 +18,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program under test: the one this build made, or the one that MIGRATOR_EXE in the
+// environment names by its Windows path, such as the signed Migrador.exe of a package.
+const std::wstring& program() {
+    static const std::wstring path = [] {
+        const wchar_t* named = _wgetenv(L"MIGRATOR_EXE");
+        return std::wstring(named && *named ? named : MIGRATOR_EXE);
+    }();
+    return path;
+}
+
 // The build's version, the one of project() in CMakeLists.txt, as its four numbers.
 std::array<unsigned, 4> versionNumbers() {
     std::array<unsigned, 4> numbers{};
@@ -32,7 +42,7 @@ std::array<unsigned, 4> versionNumbers() {
 // The tool where its user puts it: in the folder of the installation.
 fs::path placeProgram(const Installation& suite) {
     const fs::path exe = suite.folder / "Migrador.exe";
-    fs::copy_file(MIGRATOR_EXE, exe, fs::copy_options::overwrite_existing);
+    fs::copy_file(program(), exe, fs::copy_options::overwrite_existing);
     return exe;
 }
 
@@ -149,7 +159,7 @@ Headers headersOf(const fs::path& exe) {
 }
 
 TEST(Program, IsA32BitProgramThatWindows7Starts) {
-    const Headers headers = headersOf(MIGRATOR_EXE);
+    const Headers headers = headersOf(program());
     // 32-bit x86 runs on 32- and 64-bit Windows alike.
     EXPECT_EQ(headers.file.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(headers.optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
@@ -165,7 +175,7 @@ TEST(Program, IsA32BitProgramThatWindows7Starts) {
 }
 
 TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
-    HMODULE image = LoadLibraryExW(MIGRATOR_EXE, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    HMODULE image = LoadLibraryExW(program().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr);
     // Statically linked: nothing but what Windows itself ships.
     const std::vector<std::string> shipped = {"advapi32.dll", "comctl32.dll", "gdi32.dll",
@@ -198,10 +208,10 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
     // The version record: the build's version in US English with the Western code page, and
     // nothing else.
     DWORD ignored = 0;
-    std::vector<BYTE> record(GetFileVersionInfoSizeW(MIGRATOR_EXE, &ignored));
+    std::vector<BYTE> record(GetFileVersionInfoSizeW(program().c_str(), &ignored));
     ASSERT_FALSE(record.empty());
-    ASSERT_TRUE(
-        GetFileVersionInfoW(MIGRATOR_EXE, 0, static_cast<DWORD>(record.size()), record.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(program().c_str(), 0, static_cast<DWORD>(record.size()),
+                                    record.data()));
     const auto value = [&](const wchar_t* path) -> std::wstring {
         void* data = nullptr;
         UINT length = 0;
