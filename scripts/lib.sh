@@ -71,16 +71,18 @@ wine_env() {
     fi
 }
 
-# build_windows: cross-builds Migrador.exe and the Windows tests in $WINDOWS_BUILD.
+# build_windows [DIR SOURCE TARGET]: cross-builds Migrador.exe and the Windows tests in
+# $WINDOWS_BUILD; or, given them, only TARGET of the tree at SOURCE, in DIR.
 build_windows() {
-    local dir=$WINDOWS_BUILD werror=OFF
+    local dir=${1:-$WINDOWS_BUILD} source=${2:-$ROOT} targets=() werror=OFF
+    [ $# -ge 3 ] && targets=(--target "$3")
     [ "${CI:-}" = true ] && werror=ON
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake" \
+        cmake -S "$source" -B "$dir" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-i686.cmake" \
             -DMIGRATOR_WERROR=$werror >/dev/null || return 1
     fi
-    cmake --build "$dir" -j $JOBS
+    cmake --build "$dir" -j $JOBS "${targets[@]}"
 }
 
 # virtual_display: an X server of our own (Xvfb, on a free display) with a window manager,

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -16,10 +18,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program under test: the one this build made, or the one that MIGRATOR_EXE in the
+// environment names by its Windows path, such as the signed Migrador.exe of a package.
+const std::wstring& program() {
+    static const std::wstring path = [] {
+        const wchar_t* named = _wgetenv(L"MIGRATOR_EXE");
+        return std::wstring(named && *named ? named : MIGRATOR_EXE);
+    }();
+    return path;
+}
+
+// The build's version, the one of project() in CMakeLists.txt, as its four numbers.
+std::array<unsigned, 4> versionNumbers() {
+    std::array<unsigned, 4> numbers{};
+    char rest = 0;
+    EXPECT_EQ(std::sscanf(MIGRATOR_VERSION, "%u.%u.%u.%u%c", &numbers[0], &numbers[1], &numbers[2],
+                          &numbers[3], &rest),
+              4)
+        << "not a version of four numbers: " << MIGRATOR_VERSION;
+    return numbers;
+}
+
 // The tool where its user puts it: in the folder of the installation.
 fs::path placeProgram(const Installation& suite) {
     const fs::path exe = suite.folder / "Migrador.exe";
-    fs::copy_file(MIGRATOR_EXE, exe, fs::copy_options::overwrite_existing);
+    fs::copy_file(program(), exe, fs::copy_options::overwrite_existing);
     return exe;
 }
 
@@ -136,7 +159,7 @@ Headers headersOf(const fs::path& exe) {
 }
 
 TEST(Program, IsA32BitProgramThatWindows7Starts) {
-    const Headers headers = headersOf(MIGRATOR_EXE);
+    const Headers headers = headersOf(program());
     // 32-bit x86 runs on 32- and 64-bit Windows alike.
     EXPECT_EQ(headers.file.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(headers.optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
@@ -152,7 +175,7 @@ TEST(Program, IsA32BitProgramThatWindows7Starts) {
 }
 
 TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
-    HMODULE image = LoadLibraryExW(MIGRATOR_EXE, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    HMODULE image = LoadLibraryExW(program().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(image, nullptr);
     // Statically linked: nothing but what Windows itself ships.
     const std::vector<std::string> shipped = {"advapi32.dll", "comctl32.dll", "gdi32.dll",
@@ -162,6 +185,10 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
         EXPECT_TRUE(std::find(shipped.begin(), shipped.end(), dll) != shipped.end()) << dll;
 
     const std::string manifest = resourceText(image, RT_MANIFEST, MAKEINTRESOURCEW(1));
+    const std::string identity =
+        std::string("<assemblyIdentity type=\"win32\" name=\"Migrador\" version=\"") +
+        MIGRATOR_VERSION + "\"";
+    EXPECT_NE(manifest.find(identity), std::string::npos) << identity;
     for (const char* part : {"PerMonitorV2", "Microsoft.Windows.Common-Controls",
                              "version=\"6.0.0.0\"", "level=\"asInvoker\"",
                              "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
@@ -178,12 +205,13 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
     EXPECT_NE(FindResourceW(image, L"MAINICON", RT_GROUP_ICON), nullptr);
     FreeLibrary(image);
 
-    // The version record: 1.0.0.0 in US English with the Western code page, and nothing else.
+    // The version record: the build's version in US English with the Western code page, and
+    // nothing else.
     DWORD ignored = 0;
-    std::vector<BYTE> record(GetFileVersionInfoSizeW(MIGRATOR_EXE, &ignored));
+    std::vector<BYTE> record(GetFileVersionInfoSizeW(program().c_str(), &ignored));
     ASSERT_FALSE(record.empty());
-    ASSERT_TRUE(
-        GetFileVersionInfoW(MIGRATOR_EXE, 0, static_cast<DWORD>(record.size()), record.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(program().c_str(), 0, static_cast<DWORD>(record.size()),
+                                    record.data()));
     const auto value = [&](const wchar_t* path) -> std::wstring {
         void* data = nullptr;
         UINT length = 0;
@@ -191,8 +219,10 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
             return {};
         return static_cast<const wchar_t*>(data);
     };
-    EXPECT_EQ(value(L"\\StringFileInfo\\040904E4\\FileVersion"), L"1.0.0.0");
-    EXPECT_EQ(value(L"\\StringFileInfo\\040904E4\\ProductVersion"), L"1.0.0.0");
+    const std::string_view text = MIGRATOR_VERSION;
+    const std::wstring version(text.begin(), text.end());
+    EXPECT_EQ(value(L"\\StringFileInfo\\040904E4\\FileVersion"), version);
+    EXPECT_EQ(value(L"\\StringFileInfo\\040904E4\\ProductVersion"), version);
     for (const wchar_t* absent : {L"ProductName", L"CompanyName", L"FileDescription"})
         EXPECT_EQ(value((std::wstring(L"\\StringFileInfo\\040904E4\\") + absent).c_str()), L"");
     void* translation = nullptr;
@@ -205,9 +235,11 @@ TEST(Program, StandsAloneWithItsVersionRecordManifestAndIcon) {
     void* fixed = nullptr;
     ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", &fixed, &length));
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
-    EXPECT_EQ(info->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(info->dwFileVersionLS, 0u);
-    EXPECT_EQ(info->dwProductVersionMS, 0x00010000u);
+    const std::array<unsigned, 4> n = versionNumbers();
+    EXPECT_EQ(info->dwFileVersionMS, n[0] << 16 | n[1]);
+    EXPECT_EQ(info->dwFileVersionLS, n[2] << 16 | n[3]);
+    EXPECT_EQ(info->dwProductVersionMS, n[0] << 16 | n[1]);
+    EXPECT_EQ(info->dwProductVersionLS, n[2] << 16 | n[3]);
 }
 
 TEST(Program, VersionSwitchShowsTheLibraryBoxOnceBeforeTheWindow) {
