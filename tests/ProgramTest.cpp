@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "ExpectedTexts.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,35 @@ TEST_F(Program, VersionSwitchShowsTheLibraryBoxBeforeTheWindow) {
         EXPECT_NE(title, "Migrador") << "a second version box showed";
     x.close(*window);
     EXPECT_EQ(program.waitForExit(patience), 0);
+}
+
+// Closed while its database is being copied, the program goes on to the end of the run, shows
+// its success box and only then ends, with code 0.
+TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
+    if (!x.canPressEnter())
+        GTEST_SKIP() << "this X server cannot press keys (no XTEST)";
+    const LargeInstallation suite(std::uint64_t{512} << 20, std::nullopt);
+    const fs::path installed = suite.folder / "MIGRADOR.EXE";
+    fs::copy_file(MIGRATOR_EXE, installed);
+    ChildProcess program = start(installed, {});
+    const auto window = x.waitForWindow(mainCaption);
+    ASSERT_TRUE(window) << "the main window never showed";
+    x.pressEnter(*window);
+    // The copy goes on from the moment the database has left its name until the new one
+    // appears.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (suite.exists(Installation::databaseName) ||
+           suite.exists(Installation::newDatabaseName)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the copy was never seen";
+        std::this_thread::sleep_for(5ms);
+    }
+    x.close(*window);
+
+    const auto box = x.waitForWindow("Migrador");
+    ASSERT_TRUE(box) << "no box after the run";
+    x.close(*box);
+    EXPECT_EQ(program.waitForExit(patience), 0);
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
 }
 
 } // namespace

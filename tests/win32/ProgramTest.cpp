@@ -2,6 +2,7 @@
 // installation, and driven through its windows from this process.
 #include "ExpectedTexts.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "Recorder.h"
 #include "Win32Support.h"
 
@@ -295,6 +296,32 @@ TEST(Program, OnePressConvertsTheInstallationAndEndsWithCodeZero) {
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
     for (const auto* s : allSettingsFiles)
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
+}
+
+// Closed while its database is being copied, the program goes on to the end of the run, shows
+// its success box and only then ends, with code 0.
+TEST(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
+    const LargeInstallation suite(std::uint64_t{512} << 20, std::nullopt);
+    Program program(suite);
+    ASSERT_TRUE(program.started());
+    HWND window = program.window();
+    ASSERT_NE(window, nullptr);
+    Boxes boxes(Answer::Enter, {}, program.id());
+    pressIniciar(window);
+    // The copy goes on from the moment the database has left its name until the new one
+    // appears.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return !suite.exists(Installation::databaseName) &&
+                   !suite.exists(Installation::newDatabaseName);
+        },
+        30000));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+
+    ASSERT_TRUE(boxes.waitFor(1, 120000));
+    EXPECT_EQ(boxes.seen()[0].text, expected::success);
+    EXPECT_EQ(program.exitCode(), 0u);
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
 }
 
 } // namespace
