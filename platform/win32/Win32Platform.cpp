@@ -40,13 +40,43 @@ private:
 // The database is copied by a loop of our own, in pieces of this size, and the caller hears
 // how far it has come after every piece. The system's copy tells nothing under every layer
 // the tool runs on, and leaves gigabytes in the cache for one flush at the end that holds the
-// window for minutes. The copy is written through to the disk, so a piece takes some 40 ms
-// on a disk that writes 100 MB/s.
-constexpr DWORD copyPiece = DWORD{4} << 20;
-// And it is flushed after every step of this size: where the writes are not written through
-// after all (Wine keeps them in its host's cache), no flush is left more than a step to write.
-// Where they are, the flush finds nothing to do.
-constexpr ULONGLONG copyStep = ULONGLONG{64} << 20;
+// window for minutes. A piece this small stays in the processor's cache between its read and
+// its write: pieces of 1 MiB and more made the copy up to twice as slow under Wine.
+constexpr DWORD copyPiece = DWORD{256} << 10;
+
+// The copy is flushed as it goes, so that no flush has much to write: the bytes between two
+// flushes follow the disk, so that a flush takes about flushFor, from 1 MiB on a slow disk up
+// to 64 MiB on a fast one. On a disk that writes 100 MB/s a flush every 64 MiB would hold the
+// caller for 0.6 s.
+class FlushPace {
+public:
+    static constexpr ULONGLONG least = ULONGLONG{1} << 20;
+    static constexpr ULONGLONG most = ULONGLONG{64} << 20;
+    static constexpr double flushFor = 0.025;
+
+    ULONGLONG every() const { return every_; }
+
+    // Flushes file and paces the next flush by how long this one took.
+    bool flush(HANDLE file) {
+        LARGE_INTEGER frequency, before, after;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&before);
+        if (!FlushFileBuffers(file))
+            return false;
+        QueryPerformanceCounter(&after);
+        const double took = std::max(1e-3, static_cast<double>(after.QuadPart - before.QuadPart) /
+                                               static_cast<double>(frequency.QuadPart));
+        // Gently: a flush that happens to be slow once halves the pace at most, and a fast
+        // one doubles it at most.
+        const double scale = std::clamp(flushFor / took, 0.5, 2.0);
+        every_ =
+            std::clamp(static_cast<ULONGLONG>(static_cast<double>(every_) * scale), least, most);
+        return true;
+    }
+
+private:
+    ULONGLONG every_ = ULONGLONG{8} << 20;
+};
 
 // The folder part of a name, delimiter included: a name may use either separator, or be
 // relative to a drive's current folder.
@@ -254,11 +284,34 @@ DWORD copiedAttributes(DWORD source) {
     return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Copies the bytes of in, from where it stands, to out, telling progress after every read,
-// write and flush. False unless all of in's size bytes came across.
+// Memory of whole pages, as VirtualAlloc gives it, apart from the heap.
+class PageBuffer {
+public:
+    explicit PageBuffer(DWORD size)
+        : data_(static_cast<char*>(
+              VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    ~PageBuffer() {
+        if (data_)
+            VirtualFree(data_, 0, MEM_RELEASE);
+    }
+    char* data() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    char* data_;
+};
+
+// Copies the bytes of in, from where it stands, to out, flushing as it goes and telling
+// progress after every read, write and flush; what the last flush leaves is no more than
+// its pace. False unless all of in's size bytes came across.
 bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) {
-    std::vector<char> buffer(copyPiece);
+    const PageBuffer buffer(copyPiece);
+    if (!buffer)
+        return false;
     ULONGLONG done = 0, flushed = 0;
+    FlushPace pace;
     const auto tell = [&] {
         if (progress)
             progress(done, size);
@@ -275,8 +328,8 @@ bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) 
             return false;
         done += read;
         tell();
-        if (done - flushed >= copyStep) {
-            if (!FlushFileBuffers(out))
+        if (done - flushed >= pace.every()) {
+            if (!pace.flush(out))
                 return false;
             flushed = done;
             tell();
@@ -291,9 +344,7 @@ bool copyToTemporary(HANDLE in, DWORD attributes, Temporary& copy, const Progres
     FileHandle out;
     if (!copy.create([&](const std::u16string& name) {
             out.reset(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH |
-                                      FILE_FLAG_SEQUENTIAL_SCAN,
-                                  nullptr));
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
             return static_cast<bool>(out);
         }))
         return false;

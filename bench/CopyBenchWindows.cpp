@@ -1,0 +1,96 @@
+// The Windows program's copy of one file against the system's own, CopyFileExW, followed by
+// FlushFileBuffers, which makes it as durable as ours; both in this process, on a source in
+// the system's cache, as the database is when the run copies it.
+//
+//   copy-bench-windows FOLDER SIZE_MIB
+
+#include "Rounds.h"
+#include "platform/Platform.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+bool writePattern(const std::wstring& path, std::size_t size) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    std::vector<char> block(1 << 20);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < size; done += block.size()) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((done + i) * 7919 % 251 ^ (done >> 20));
+        DWORD written = 0;
+        ok = WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+             written == block.size();
+    }
+    return CloseHandle(file) && ok;
+}
+
+template <typename Copy> bench::Run timed(Copy copy) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = copy();
+    return {bench::seconds(std::chrono::steady_clock::now() - start), 0, ok};
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: copy-bench-windows FOLDER SIZE_MIB\n");
+        return 2;
+    }
+    const std::wstring folder = argv[1];
+    const std::size_t mib = std::wcstoull(argv[2], nullptr, 10);
+    const int rounds = bench::roundsFromEnvironment(9);
+    const std::wstring source = folder + L"\\source.gdb";
+    const std::wstring copy = folder + L"\\copy.fdb";
+    const auto u16 = [](const std::wstring& text) {
+        return std::u16string(text.begin(), text.end());
+    };
+
+    std::printf("== the Windows program's copy of a %zu MiB file\n", mib);
+    if (!writePattern(source, mib << 20)) {
+        std::fprintf(stderr, "cannot write the source\n");
+        return 1;
+    }
+    // The last copy goes before each run, and so that freeing its blocks is not billed to the
+    // next contender, a flush in the same folder commits that to the disk beforehand: on Linux
+    // under Wine it commits the file system's journal, and with it the freed blocks.
+    const std::wstring marker = folder + L"\\flushed";
+    const auto fresh = [&] {
+        DeleteFileW(copy.c_str());
+        const HANDLE file =
+            CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "x", 1, &written, nullptr);
+        FlushFileBuffers(file);
+        CloseHandle(file);
+    };
+    const bench::Contender ours{
+        "ours", fresh,
+        [&] { return timed([&] { return platform::copyFile(u16(source), u16(copy), false); }); }};
+    const std::vector<bench::Contender> peers{
+        {"CopyFileExW + FlushFileBuffers", fresh, [&] {
+             return timed([&] {
+                 if (!CopyFileExW(source.c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
+                     return false;
+                 const HANDLE file = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr);
+                 const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+                 return CloseHandle(file) && flushed;
+             });
+         }}};
+    const bench::Comparison c = bench::compare(ours, peers, rounds);
+    fresh();
+    DeleteFileW(marker.c_str());
+    DeleteFileW(source.c_str());
+    if (!c.ok)
+        return 1;
+    bench::print(c, "ours", peers);
+    return 0;
+}
