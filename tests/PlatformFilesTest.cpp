@@ -341,6 +341,36 @@ bool refuseSystemCalls(const std::vector<long>& calls) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+// A copy that cannot take its source's permissions or times is not the copy asked for: it
+// fails, and leaves the destination as it was and nothing beside it.
+TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
+    TempFolder tmp;
+    writeBytes(tmp / "source.gdb", "database");
+    writeBytes(tmp / "target.fdb", "old");
+    const std::pair<const char*, long> cases[] = {{"fchmod refused", SYS_fchmod},
+                                                  {"utimensat refused", SYS_utimensat}};
+    for (const auto& [name, refused] : cases) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!refuseSystemCalls({refused}))
+                ::_exit(3);
+            ::_exit(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(u"target.fdb"), false)
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "this kernel lets no process filter its system calls";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the copy passed for whole";
+        EXPECT_EQ(readBytes(tmp / "target.fdb"), "old");
+        EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"source.gdb", "target.fdb"}));
+    }
+}
+
 // A copy of more than one step, in each way the kernel may let it be made: in-kernel with
 // the writeback started step by step, or with either call or both refused. The bytes come
 // out the same every time.

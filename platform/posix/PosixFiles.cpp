@@ -341,10 +341,11 @@ bool copyResolved(const std::string& source, const std::string& destination, boo
     if (!out.create() ||
         !copyData(in.get(), out.fd(), static_cast<std::uint64_t>(sourceInfo.st_size), progress))
         return false;
-    ::fchmod(out.fd(), sourceInfo.st_mode & 07777);
+    // The copy carries its source's permissions and times, as CopyFileW's carries the
+    // attributes and the last-write time: one that could not take them is not whole.
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    ::futimens(out.fd(), times);
-    return out.commit(replace);
+    return ::fchmod(out.fd(), sourceInfo.st_mode & 07777) == 0 &&
+           ::futimens(out.fd(), times) == 0 && out.commit(replace);
 }
 
 // The suite's other programs hold the database with a lock while they use it, as Windows
