@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace {
 
@@ -196,13 +197,30 @@ private:
             }
         } catch (...) {
         }
-        // The settings must never name a database that is not there: it goes back under the
-        // name they still hold.
         if (moved)
-            platform::moveFile(name(names::backupDatabase), databasePath, work.standingStill());
+            putBack(databasePath, work);
         end(conversionErrorText);
         return false;
     }
+
+    // The settings must never name a database that is not there: after a failed copy the
+    // database goes back under the name they still hold. A virus scanner opens a file just
+    // renamed or written, and while it holds the backup the rename is refused: it is tried
+    // again, the window answering in between, for a while and as long as nothing else has
+    // taken the name. When it cannot go back, it stays whole under the backup name, from
+    // which a second run copies it.
+    void putBack(const std::u16string& databasePath, LongWork& work) {
+        const auto giveUp = std::chrono::steady_clock::now() + putBackFor;
+        while (
+            !platform::moveFile(name(names::backupDatabase), databasePath, work.standingStill()) &&
+            !platform::fileExists(databasePath, true) &&
+            std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(LongWork::pumpEvery);
+            window_.ProcessMessages();
+        }
+    }
+
+    static constexpr std::chrono::seconds putBackFor{2};
 
     void rewrite(const SettingsRow& row) {
         std::u16string databasePath;

@@ -143,6 +143,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
         QTest::qWait(100);
 
         session.press();
+        // The watch sees the window go on after the run too.
+        QTest::qWait(100);
 
         ASSERT_EQ(session.boxes.seen().size(), 1);
         EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());

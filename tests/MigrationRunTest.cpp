@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -210,6 +211,59 @@ TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackAndWritesNothing) {
 
     EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
     EXPECT_EQ(f.suite.snapshot(), before);
+}
+
+// A virus scanner that holds the backup for a moment, as scanners hold a file just renamed,
+// delays the database's way back after a failed copy, but does not stop it.
+TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackOnceTheBackupIsLetGo) {
+    Fixture f;
+    f.suite.addEverything();
+    fs::create_directory(f.suite.folder / Installation::newDatabaseName);
+    const auto before = f.suite.snapshot();
+    std::optional<FileHolder> scanner;
+    f.window.onCall = [&](const std::string& call) {
+        if (call == copyStep.front())
+            scanner.emplace(f.suite / Installation::backupName);
+        else if (call == "pump")
+            scanner.reset();
+    };
+
+    f.run();
+
+    EXPECT_EQ(f.window.steps().back(), "terminate");
+    EXPECT_EQ(f.window.steps()[f.window.steps().size() - 2], conversionError.front());
+    EXPECT_EQ(f.suite.snapshot(), before);
+}
+
+// When the database cannot go back, because another file has taken its name, it stays whole
+// under the backup name and no settings file changes. Once the cause is gone, a second run
+// finds no database under the old name and converts it from the backup.
+TEST(MigrationRun, ADatabaseThatCannotGoBackStaysWholeUnderTheBackupName) {
+    Fixture f;
+    f.suite.addEverything();
+    fs::create_directory(f.suite.folder / Installation::newDatabaseName);
+    f.window.onCall = [&](const std::string& call) {
+        if (call == copyStep.front())
+            writeBytes(f.suite / Installation::databaseName, "another program's file");
+    };
+
+    f.run();
+
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
+    EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
+    EXPECT_EQ(f.suite.bytes(Installation::databaseName), "another program's file");
+    f.expectEverySettingsFileHolds(f.suite.databasePath());
+
+    fs::remove(f.suite.folder / Installation::newDatabaseName);
+    fs::remove(f.suite.folder / Installation::databaseName);
+    Recorder second;
+    RunMigration(second, f.suite.base());
+
+    EXPECT_EQ(second.steps(), start + readBackOffice + converted + backOfficeRows + transportRow +
+                                  pointOfSaleRows + success);
+    EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), f.suite.database);
+    EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
+    f.expectEverySettingsFileHolds(f.suite.newDatabasePath());
 }
 
 TEST(MigrationRun, NoDatabaseAndNoBackupIsAConversionError) {

@@ -545,18 +545,22 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
         }))
         return false;
     const std::u16string& temporary = edited.path();
-    if (exists)
-        SetFileAttributesW(wide(temporary),
-                           (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
-    if (!WritePrivateProfileStringW(wide(section), wide(key), wide(value), wide(temporary)))
-        return false;
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary));
-    if (!flushFile(temporary))
+    // Hidden until it takes the file's name, and with the file's own attributes then. The
+    // profile API's cache is written out before the file is flushed: what it keeps back
+    // would be missing from the file that takes the settings' name.
+    if ((exists && !SetFileAttributesW(wide(temporary), (attributes & ~FILE_ATTRIBUTE_NORMAL) |
+                                                            FILE_ATTRIBUTE_HIDDEN)) ||
+        !WritePrivateProfileStringW(wide(section), wide(key), wide(value), wide(temporary)) ||
+        !WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary)) ||
+        !flushFile(temporary))
         return false;
 
     DWORD finalAttributes = attributes;
     if (!exists) {
-        finalAttributes = GetFileAttributesW(wide(temporary)) & ~FILE_ATTRIBUTE_HIDDEN;
+        const DWORD made = GetFileAttributesW(wide(temporary));
+        if (made == INVALID_FILE_ATTRIBUTES)
+            return false;
+        finalAttributes = made & ~FILE_ATTRIBUTE_HIDDEN;
         if (finalAttributes == 0)
             finalAttributes = FILE_ATTRIBUTE_NORMAL;
     }

@@ -7,32 +7,37 @@ std::string logLine(std::string_view kind, std::u16string_view text) {
 }
 
 void Recorder::SetStatus(const std::u16string& text) {
-    calls.push_back(logLine("status", text));
+    log(logLine("status", text));
 }
 void Recorder::SetProgressMax(int maximum) {
-    calls.push_back("max " + std::to_string(maximum));
+    log("max " + std::to_string(maximum));
 }
 void Recorder::SetProgressPosition(int position) {
-    calls.push_back("position " + std::to_string(position));
+    log("position " + std::to_string(position));
 }
 void Recorder::SetProgressBetween(int position, double share) {
     char text[64];
     std::snprintf(text, sizeof text, "between %d %.3f", position, share);
-    calls.push_back(text);
+    log(text);
 }
 void Recorder::DisableButton() {
-    calls.push_back("disable");
+    log("disable");
 }
 void Recorder::ProcessMessages() {
-    calls.push_back("pump");
+    log("pump");
     if (onPump)
         onPump();
 }
+void Recorder::log(std::string call) {
+    calls.push_back(std::move(call));
+    if (onCall)
+        onCall(calls.back());
+}
 void Recorder::ShowMessage(const std::u16string& text) {
-    calls.push_back(logLine("box", text));
+    log(logLine("box", text));
 }
 void Recorder::Terminate() {
-    calls.push_back("terminate");
+    log("terminate");
 }
 
 std::vector<std::string> Recorder::steps() const {

@@ -27,6 +27,11 @@ public:
     std::vector<std::string> steps() const;
     // Runs at every pump, as a window would dispatch what is waiting.
     std::function<void()> onPump;
+    // Runs after every call, with its line, once it is logged.
+    std::function<void(const std::string& call)> onCall;
+
+private:
+    void log(std::string call);
 };
 
 // A line of the log, as the recorder and the migration's console program write it: the

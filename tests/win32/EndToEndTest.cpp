@@ -215,6 +215,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
                             form->progresso->Max());
             });
         tool.pressAndRun();
+        // The watch sees the window go on after the run too.
+        pumpFor(100);
         KillTimer(nullptr, ticks);
 
         EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
