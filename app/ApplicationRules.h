@@ -17,3 +17,8 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // A message box begins a new line at each carriage return; a CR LF pair is one break. Each
 // break is written as lineBreak, the toolkit's own.
 std::u16string MessageBoxText(std::u16string_view text, std::u16string_view lineBreak);
+
+// The error box's message when the platform makes no main window: without it the program has
+// nothing to show, and ends.
+inline constexpr std::u16string_view MainWindowErrorText =
+    u"Erro ao criar a janela do programa, entre em contato com o Suporte!!!";

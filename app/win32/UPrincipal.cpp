@@ -1,7 +1,10 @@
 #include "app/win32/UPrincipal.h"
 
+#include "app/ApplicationRules.h"
 #include "app/FormDefinition.h"
 #include "app/ProgressRules.h"
+#include "controls/TsVersion.h"
+#include "migration/Exception.h"
 #include "migration/MigrationRun.h"
 
 namespace {
@@ -29,8 +32,9 @@ TForm1::TForm1(TApplication& application, std::u16string baseFolder)
     sButton1->OnClick = [this](TWinControl* Sender) {
         application_.HandleErrors([&] { sButton1Click(Sender); });
     };
-    CreateForm(L"TForm1", std::u16string(form.Caption), application_.MainFormOnTaskBar,
-               {controls_.begin(), controls_.end()});
+    if (!CreateForm(L"TForm1", std::u16string(form.Caption), application_.MainFormOnTaskBar,
+                    {controls_.begin(), controls_.end()}))
+        throw Exception(std::u16string(MainWindowErrorText));
     sButton1->SetText(std::u16string(form.Controls[2].Caption));
 }
 
@@ -94,4 +98,18 @@ void TForm1::ShowMessage(const std::u16string& text) {
 
 void TForm1::Terminate() {
     application_.Terminate();
+}
+
+int RunProgram(const std::vector<std::u16string>& arguments, const std::u16string& baseFolder) {
+    TApplication application;
+    application.HandleErrors([&] {
+        // The control library's start-up.
+        if (HasVersionSwitch(arguments))
+            application.ShowMessage(LibraryVersionText());
+
+        application.MainFormOnTaskBar = true;
+        TForm1 form(application, baseFolder);
+        application.Run(form);
+    });
+    return 0;
 }

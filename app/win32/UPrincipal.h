@@ -11,6 +11,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The tool's only window, built from its definition: the start button, the status line and
 // the progress bar. Its client area is 668 x 169 at 96 dpi; it is laid out anew at the DPI
@@ -19,7 +21,8 @@
 class TForm1 : public TCustomForm, public WindowServices {
 public:
     // The run works on baseFolder: the tool's own folder, unless a test lays out an
-    // installation elsewhere. The window is created hidden.
+    // installation elsewhere. The window is created hidden; an Exception says that the
+    // platform made none.
     explicit TForm1(TApplication& application, std::u16string baseFolder = BaseFolder());
     ~TForm1() override;
 
@@ -61,3 +64,9 @@ private:
     std::vector<std::unique_ptr<TFont>> fonts_;
     const std::array<TWinControl*, 4> controls_ = {progresso, lbStatus, sButton1, sPanel1};
 };
+
+// The program from start-up to its end, as WinMain runs it: the control library's version
+// switch among the arguments, the main window on baseFolder and the message loop. An error on
+// the way shows in the error box. The exit code: 0, whatever happened.
+int RunProgram(const std::vector<std::u16string>& arguments,
+               const std::u16string& baseFolder = BaseFolder());

@@ -1,6 +1,4 @@
-#include "app/win32/Application.h"
 #include "app/win32/UPrincipal.h"
-#include "controls/TsVersion.h"
 
 #include <shellapi.h>
 
@@ -25,15 +23,5 @@ std::vector<std::u16string> arguments() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    TApplication application;
-    application.HandleErrors([&] {
-        // The control library's start-up.
-        if (HasVersionSwitch(arguments()))
-            application.ShowMessage(LibraryVersionText());
-
-        application.MainFormOnTaskBar = true;
-        TForm1 form(application);
-        application.Run(form);
-    });
-    return 0;
+    return RunProgram(arguments());
 }

@@ -41,7 +41,7 @@ TCustomForm::~TCustomForm() {
     DestroyForm();
 }
 
-void TCustomForm::CreateForm(const wchar_t* className, const std::u16string& caption,
+bool TCustomForm::CreateForm(const wchar_t* className, const std::u16string& caption,
                              bool onTaskBar, std::vector<TWinControl*> controls) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -57,11 +57,14 @@ void TCustomForm::CreateForm(const wchar_t* className, const std::u16string& cap
 
     controls_ = std::move(controls);
     const DWORD exStyle = formExStyle | (onTaskBar ? WS_EX_APPWINDOW : 0);
-    CreateWindowExW(exStyle, className, platform::wide(caption), formStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    // The window binds itself to handle_ at its first message.
+    if (!CreateWindowExW(exStyle, className, platform::wide(caption), formStyle, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this))
+        return false;
     int id = 1;
     for (TWinControl* control : controls_) {
-        control->CreateHandle(handle_, id++);
+        if (!control->CreateHandle(handle_, id++))
+            return false;
         // Each new control goes below the ones before it, so that the z-order is the order
         // of declaration.
         SetWindowPos(control->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
@@ -69,6 +72,7 @@ void TCustomForm::CreateForm(const wchar_t* className, const std::u16string& cap
     }
     dpi_ = WindowDpi(handle_);
     ScaleTo(dpi_, nullptr);
+    return true;
 }
 
 void TCustomForm::DestroyForm() {

@@ -28,8 +28,9 @@ protected:
     TCustomForm() = default;
 
     // Creates the window, hidden, of the window class className, then its controls in this
-    // order, which is also their z-order, and lays it out at the window's DPI.
-    void CreateForm(const wchar_t* className, const std::u16string& caption, bool onTaskBar,
+    // order, which is also their z-order, and lays it out at the window's DPI. False when the
+    // platform made the window or one of its controls not; what was made goes with the object.
+    bool CreateForm(const wchar_t* className, const std::u16string& caption, bool onTaskBar,
                     std::vector<TWinControl*> controls);
     // Destroys the window and its controls' windows while the object is still whole; a
     // form calls it from its own destructor.

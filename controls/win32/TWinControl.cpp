@@ -112,10 +112,10 @@ bool TWinControl::Notified(UINT, WPARAM, LPARAM, LRESULT&) {
     return false;
 }
 
-void TWinControl::CreateHandle(HWND parent, int id) {
+bool TWinControl::CreateHandle(HWND parent, int id) {
     handle_ = CreateWnd(parent, id);
-    if (handle_)
-        SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    return handle_ &&
+           SetWindowSubclass(handle_, SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TWinControl::ApplyFont() {

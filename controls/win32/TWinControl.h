@@ -74,8 +74,9 @@ public:
     // The font it is given to draw with: the window's, unless it has one of its own.
     const TFont* Font = nullptr;
 
-    // Creates the window, as a child of parent with the control identifier id.
-    void CreateHandle(HWND parent, int id);
+    // Creates the window, as a child of parent with the control identifier id; false when
+    // the platform made none.
+    bool CreateHandle(HWND parent, int id);
     // Places the window in its parent's client area.
     void Place(const TRect& place);
     // The height of one line in the control's font at dpi.

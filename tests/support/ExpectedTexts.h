@@ -19,6 +19,8 @@ inline constexpr std::u16string_view conversionError =
     u"Erro ao converter o banco de dados, entre em contato com o Suporte!!!";
 inline constexpr std::u16string_view noFolder =
     u"Erro ao localizar a pasta do sistema, entre em contato com o Suporte!!!";
+inline constexpr std::u16string_view noWindow =
+    u"Erro ao criar a janela do programa, entre em contato com o Suporte!!!";
 
 // The error of a settings write that failed, naming the file as the run named it.
 inline std::u16string unableToWrite(std::u16string_view file) {

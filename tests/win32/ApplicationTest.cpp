@@ -1,5 +1,6 @@
 // The application object on Win32: the message box, the loop on the thread's queue and the
 // error display, in the real window.
+#include "ExpectedTexts.h"
 #include "TempFolder.h"
 #include "Win32Support.h"
 #include "app/ApplicationRules.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <stdexcept>
 
 namespace {
@@ -235,6 +237,36 @@ TEST(ErrorDisplay, AnErrorFromAClickShowsTheStopBoxAndTheWindowStaysOpen) {
         shown.application.ProcessMessages();
         EXPECT_FALSE(shown.application.Terminated());
     }
+}
+
+// Refuses every window of the main window's class, as a platform short of resources would.
+LRESULT CALLBACK refuseMainWindows(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* made = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (!IS_INTRESOURCE(made->lpszClass) && std::wcscmp(made->lpszClass, L"TForm1") == 0)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A main window that the platform does not make: the error box says so, and the program ends
+// with code 0, rather than wait for the messages of a window that is not there.
+TEST(Program, WithoutAMainWindowTheErrorBoxShowsAndTheProgramEnds) {
+    TempFolder folder;
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, refuseMainWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    // Nothing would end a loop without a window; this does, and the test then fails.
+    const UINT_PTR watchdog = SetTimer(
+        nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) CALLBACK { PostQuitMessage(0); });
+    Boxes boxes(Answer::Enter);
+    const int code = RunProgram({}, folder.base());
+    KillTimer(nullptr, watchdog);
+    UnhookWindowsHookEx(hook);
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(boxes.seen().size(), 1u) << "no error box";
+    EXPECT_TRUE(boxes.seen()[0].icon);
+    EXPECT_EQ(boxes.seen()[0].text, expected::noWindow);
 }
 
 } // namespace
