@@ -6,6 +6,7 @@
 
 #include "Rounds.h"
 #include "platform/Platform.h"
+#include "platform/win32/Handles.h"
 
 #include <windows.h>
 
@@ -13,21 +14,22 @@
 
 namespace {
 
+using platform::win32::ScopedHandle;
+
 bool writePattern(const std::wstring& path, std::size_t size) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    const ScopedHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     std::vector<char> block(1 << 20);
-    bool ok = true;
+    bool ok = static_cast<bool>(file);
     for (std::size_t done = 0; ok && done < size; done += block.size()) {
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>((done + i) * 7919 % 251 ^ (done >> 20));
         DWORD written = 0;
-        ok = WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+        ok = WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &written,
+                       nullptr) &&
              written == block.size();
     }
-    return CloseHandle(file) && ok;
+    return ok;
 }
 
 template <typename Copy> bench::Run timed(Copy copy) {
@@ -64,12 +66,11 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring marker = folder + L"\\flushed";
     const auto fresh = [&] {
         DeleteFileW(copy.c_str());
-        const HANDLE file =
-            CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const ScopedHandle file(
+            CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
-        WriteFile(file, "x", 1, &written, nullptr);
-        FlushFileBuffers(file);
-        CloseHandle(file);
+        WriteFile(file.get(), "x", 1, &written, nullptr);
+        FlushFileBuffers(file.get());
     };
     const bench::Contender ours{
         "ours", fresh,
@@ -79,10 +80,9 @@ int wmain(int argc, wchar_t** argv) {
              return timed([&] {
                  if (!CopyFileExW(source.c_str(), copy.c_str(), nullptr, nullptr, nullptr, 0))
                      return false;
-                 const HANDLE file = CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                 OPEN_EXISTING, 0, nullptr);
-                 const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
-                 return CloseHandle(file) && flushed;
+                 const ScopedHandle file(CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr));
+                 return file && FlushFileBuffers(file.get());
              });
          }}};
     const bench::Comparison c = bench::compare(ours, peers, rounds);

@@ -13,6 +13,7 @@
 #include "migration/MigrationRun.h"
 #include "migration/PathRules.h"
 #include "platform/Platform.h"
+#include "platform/win32/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@
 #include <windows.h>
 
 namespace fs = std::filesystem;
+using platform::win32::LocalMemory;
+using platform::win32::ScopedHandle;
 
 namespace {
 
@@ -43,15 +46,12 @@ std::wstring quoted(const std::wstring& text) {
 
 // The holder's side: opens the file, tells so, holds it for the time given, then lets go.
 int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready) {
-    const HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    const ScopedHandle held(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!held)
         return 1;
-    const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready);
-    SetEvent(event);
-    CloseHandle(event);
+    SetEvent(ScopedHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready)).get());
     Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
-    CloseHandle(handle);
     return 0;
 }
 
@@ -62,32 +62,31 @@ public:
         static int count = 0;
         const std::wstring ready = L"migrador-hold-" + std::to_wstring(GetCurrentProcessId()) +
                                    L"-" + std::to_wstring(++count);
-        event_ = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
+        event_.reset(CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
         std::wstring command = quoted(ownPath()) + L" --hold " + quoted(file.wstring()) + L" " +
                                std::to_wstring(milliseconds) + L" " + ready;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process_))
+                            &startup, &started))
             return;
-        const HANDLE waits[] = {event_, process_.hProcess};
+        process_.reset(started.hProcess);
+        ScopedHandle(started.hThread);
+        const HANDLE waits[] = {event_.get(), process_.get()};
         holding_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
     }
     ScannerHold(const ScannerHold&) = delete;
     ScannerHold& operator=(const ScannerHold&) = delete;
     ~ScannerHold() {
-        if (process_.hProcess) {
-            WaitForSingleObject(process_.hProcess, 30000);
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-        }
-        CloseHandle(event_);
+        if (process_)
+            WaitForSingleObject(process_.get(), 30000);
     }
     bool holding() const { return holding_; }
 
 private:
-    HANDLE event_ = nullptr;
-    PROCESS_INFORMATION process_{};
+    ScopedHandle event_;
+    ScopedHandle process_;
     bool holding_ = false;
 };
 
@@ -104,14 +103,14 @@ struct Access {
 
 std::optional<Access> accessOf(const fs::path& file) {
     PACL list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
+                              nullptr, &list, nullptr, descriptor.receive()) != ERROR_SUCCESS)
         return std::nullopt;
     Access access;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    GetSecurityDescriptorControl(descriptor.get(), &control, &revision);
     access.isProtected = (control & SE_DACL_PROTECTED) != 0;
     for (DWORD i = 0; list && i < list->AceCount; ++i) {
         void* entry = nullptr;
@@ -120,20 +119,18 @@ std::optional<Access> accessOf(const fs::path& file) {
             access.entries.emplace_back(static_cast<const char*>(entry), header->AceSize);
         }
     }
-    LocalFree(descriptor);
     return access;
 }
 
 // Narrows the file's access to this user and the administrators, with nothing inherited.
 bool narrowAccess(const fs::path& file) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    ScopedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()))
         return false;
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> user(size);
-    const bool known = GetTokenInformation(token, TokenUser, user.data(), size, &size) != 0;
-    CloseHandle(token);
+    const bool known = GetTokenInformation(token.get(), TokenUser, user.data(), size, &size) != 0;
     BYTE administrators[SECURITY_MAX_SID_SIZE];
     DWORD administratorsSize = sizeof administrators;
     if (!known || !CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators,
@@ -149,16 +146,13 @@ bool narrowAccess(const fs::path& file) {
         grants[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
         grants[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
     }
-    PACL list = nullptr;
-    if (SetEntriesInAclW(2, grants, nullptr, &list) != ERROR_SUCCESS)
+    LocalMemory<PACL> list;
+    if (SetEntriesInAclW(2, grants, nullptr, list.receive()) != ERROR_SUCCESS)
         return false;
     std::wstring name = file.wstring();
-    const DWORD result =
-        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, list, nullptr);
-    LocalFree(list);
-    return result == ERROR_SUCCESS;
+    return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                 nullptr, nullptr, list.get(), nullptr) == ERROR_SUCCESS;
 }
 
 constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -381,31 +375,29 @@ TEST(Conversion, ADatabasePast4GiBComesOutWholeAndTheBarMovesTheWholeWay) {
 // The lines that the migration's console program printed, run as driver.
 std::vector<std::string> runDriver(const fs::path& driver) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE output = nullptr, input = nullptr;
-    if (!CreatePipe(&output, &input, &inherited, 0))
+    ScopedHandle output, input;
+    if (!CreatePipe(output.receive(), input.receive(), &inherited, 0))
         return {"no pipe"};
-    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = input;
+    startup.hStdOutput = startup.hStdError = input.get();
     PROCESS_INFORMATION process{};
     std::wstring command = quoted(driver.wstring());
     const bool started = CreateProcessW(driver.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
-    const DWORD startError = started ? 0 : GetLastError();
-    CloseHandle(input);
+    if (!started)
+        return {"not started: error " + std::to_string(GetLastError())};
+    const ScopedHandle child(process.hProcess), thread(process.hThread);
+    // The child's end of the pipe is the child's alone now: the read ends when the child does.
+    input.reset();
     std::string text;
     char chunk[4096];
     DWORD count = 0;
-    while (started && ReadFile(output, chunk, sizeof chunk, &count, nullptr) && count > 0)
+    while (ReadFile(output.get(), chunk, sizeof chunk, &count, nullptr) && count > 0)
         text.append(chunk, count);
-    CloseHandle(output);
-    if (!started)
-        return {"not started: error " + std::to_string(startError)};
-    WaitForSingleObject(process.hProcess, 60000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    WaitForSingleObject(child.get(), 60000);
     return linesOf(text);
 }
 
@@ -452,10 +444,11 @@ TEST(ExecutablePath, AFolderAsDeepAsTheToolsNamesAllow) {
 
 int main(int argc, char** argv) {
     int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (count == 5 && std::wcscmp(arguments[1], L"--hold") == 0)
-        return hold(arguments[2], arguments[3], arguments[4]);
-    LocalFree(arguments);
+    {
+        const LocalMemory<wchar_t**> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+        if (count == 5 && std::wcscmp(arguments.get()[1], L"--hold") == 0)
+            return hold(arguments.get()[2], arguments.get()[3], arguments.get()[4]);
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "app/win32/MessageDialog.h"
 
+#include "controls/win32/GdiObjects.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +67,7 @@ MessageFont messageFont() {
     metrics.cbSize = sizeof metrics;
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
         return font;
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(WindowDC().get(), LOGPIXELSY);
     const int points = MulDiv(std::abs(metrics.lfMessageFont.lfHeight), 72, dpi > 0 ? dpi : 96);
     if (points > 0) {
         font.face = metrics.lfMessageFont.lfFaceName;
@@ -101,13 +101,13 @@ void layOut(HWND box) {
         std::max(GetWindowTextW(text, body.data(), static_cast<int>(body.size())), 0)));
     // As the static control draws it: tabs expanded, words kept whole, no mnemonics.
     RECT lines{0, 0, widest, 0};
-    HDC canvas = GetDC(text);
-    const HGDIOBJ old =
-        SelectObject(canvas, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
-    DrawTextW(canvas, body.c_str(), -1, &lines,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-    SelectObject(canvas, old);
-    ReleaseDC(text, canvas);
+    {
+        const WindowDC canvas(text);
+        const Selection font(canvas.get(),
+                             reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        DrawTextW(canvas.get(), body.c_str(), -1, &lines,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    }
 
     const int clientWidth = std::max<int>(lines.right, buttonWidth) + 2 * marginX;
     const int clientHeight = marginY + lines.bottom + marginY + buttonHeight + marginY;

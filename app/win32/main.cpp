@@ -1,4 +1,5 @@
 #include "app/win32/UPrincipal.h"
+#include "platform/win32/Handles.h"
 
 #include <shellapi.h>
 
@@ -11,12 +12,9 @@ namespace {
 std::vector<std::u16string> arguments() {
     std::vector<std::u16string> list;
     int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv)
-        return list;
-    for (int i = 1; i < count; ++i)
-        list.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
-    LocalFree(argv);
+    const platform::win32::LocalMemory<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &count));
+    for (int i = 1; argv && i < count; ++i)
+        list.emplace_back(reinterpret_cast<const char16_t*>(argv.get()[i]));
     return list;
 }
 

@@ -25,9 +25,8 @@ UINT WindowDpi(HWND window) {
         if (dpi != 0)
             return dpi;
     }
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const WindowDC screen;
+    const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
@@ -41,11 +40,6 @@ TFont::TFont(const wchar_t* name, int height, bool bold, BYTE charset) : height_
     lstrcpynW(request_.lfFaceName, name, LF_FACESIZE);
 }
 
-TFont::~TFont() {
-    if (handle_)
-        DeleteObject(handle_);
-}
-
 LOGFONTW TFont::Request(UINT dpi) const {
     LOGFONTW request = request_;
     request.lfHeight = -Scaled(height_, dpi);
@@ -54,12 +48,8 @@ LOGFONTW TFont::Request(UINT dpi) const {
 
 void TFont::Scale(UINT dpi) {
     const LOGFONTW request = Request(dpi);
-    HFONT made = CreateFontIndirectW(&request);
-    if (!made)
-        return;
-    if (handle_)
-        DeleteObject(handle_);
-    handle_ = made;
+    if (HFONT made = CreateFontIndirectW(&request))
+        handle_.reset(made);
 }
 
 void SetWindowErrorHandler(std::function<void(const std::u16string&)> handler) {
@@ -88,21 +78,15 @@ void TWinControl::Place(const TRect& place) {
 }
 
 int TWinControl::LineHeight(UINT dpi) const {
-    HDC screen = GetDC(nullptr);
-    HFONT made = nullptr;
-    HGDIOBJ old = nullptr;
+    GdiObject<HFONT> font;
     if (Font) {
         const LOGFONTW request = Font->Request(dpi);
-        made = CreateFontIndirectW(&request);
-        old = SelectObject(screen, made);
+        font.reset(CreateFontIndirectW(&request));
     }
+    const WindowDC screen;
+    const Selection selected(screen.get(), font.get());
     TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    if (made) {
-        SelectObject(screen, old);
-        DeleteObject(made);
-    }
-    ReleaseDC(nullptr, screen);
+    GetTextMetricsW(screen.get(), &metrics);
     return metrics.tmHeight;
 }
 

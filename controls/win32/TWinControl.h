@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "controls/TControlLayout.h"
+#include "controls/win32/GdiObjects.h"
 #include "platform/Unicode.h"
 
 #include <functional>
@@ -28,18 +29,17 @@ public:
     TFont(const wchar_t* name, int height, bool bold, BYTE charset);
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
-    ~TFont();
 
     // What is asked of the platform at dpi: minus the character height, so that the
     // height is that of the characters without the internal leading.
     LOGFONTW Request(UINT dpi) const;
     void Scale(UINT dpi);
-    HFONT Handle() const { return handle_; }
+    HFONT Handle() const { return handle_.get(); }
 
 private:
     LOGFONTW request_{};
     int height_;
-    HFONT handle_ = nullptr;
+    GdiObject<HFONT> handle_;
 };
 
 // Where an error that escapes one of our window procedures ends: no C++ error may unwind

@@ -27,12 +27,11 @@ RECT toRECT(const TRect& r) {
 
 // Draws a 1-pixel rectangle in pen, filled with brush (or hollow).
 void frameRect(HDC canvas, const RECT& rect, COLORREF pen, HBRUSH brush) {
-    const int saved = SaveDC(canvas);
+    const SavedDC saved(canvas);
     SelectObject(canvas, GetStockObject(DC_PEN));
     SetDCPenColor(canvas, pen);
     SelectObject(canvas, brush ? brush : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     Rectangle(canvas, rect.left, rect.top, rect.right, rect.bottom);
-    RestoreDC(canvas, saved);
 }
 
 } // namespace
@@ -121,12 +120,11 @@ SIZE TsButton::GetCaptionSize(HDC canvas) const {
     RECT client;
     GetClientRect(Handle(), &client);
     RECT bounds = toRECT(CaptionBounds(client.right, client.bottom));
-    const int saved = SaveDC(canvas);
+    const SavedDC saved(canvas);
     if (Font)
         SelectObject(canvas, Font->Handle());
     DrawTextW(canvas, platform::wide(caption), -1, &bounds,
               DT_CALCRECT | DT_EXPANDTABS | DT_CENTER | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE));
-    RestoreDC(canvas, saved);
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
@@ -206,7 +204,7 @@ void TsButton::DrawCaption(HDC canvas) const {
     const bool rightToLeft = (GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
     const UINT flags = DT_EXPANDTABS | DT_VCENTER | DT_CENTER | (WordWrap ? DT_WORDBREAK : 0) |
                        (rightToLeft ? DT_RTLREADING : 0);
-    const int saved = SaveDC(canvas);
+    const SavedDC saved(canvas);
     if (Font)
         SelectObject(canvas, Font->Handle());
     SetBkMode(canvas, TRANSPARENT);
@@ -222,7 +220,6 @@ void TsButton::DrawCaption(HDC canvas) const {
         SetTextColor(canvas, GetSysColor(COLOR_BTNSHADOW));
         DrawTextW(canvas, text, -1, &rect, flags);
     }
-    RestoreDC(canvas, saved);
 }
 
 void TsButton::pointerOver(bool above) {

@@ -34,14 +34,13 @@ void TsPanel::Paint(HDC canvas) const {
     FillRect(canvas, &client, GetSysColorBrush(COLOR_BTNFACE));
     // The raised bevel: light along the top and the left, then shadow along the bottom
     // and the right, which on a panel of 1 pixel is all that shows.
-    const int saved = SaveDC(canvas);
+    const SavedDC saved(canvas);
     SelectObject(canvas, GetStockObject(DC_PEN));
     const int right = client.right - 1, bottom = client.bottom - 1;
     line(canvas, 0, bottom, 0, 0, COLOR_BTNHIGHLIGHT);
     line(canvas, 0, 0, right + 1, 0, COLOR_BTNHIGHLIGHT);
     line(canvas, right, 0, right, bottom, COLOR_BTNSHADOW);
     line(canvas, 0, bottom, right + 1, bottom, COLOR_BTNSHADOW);
-    RestoreDC(canvas, saved);
 }
 
 void TsPanel::paintAll(HDC canvas) {
@@ -53,10 +52,8 @@ void TsPanel::paintAll(HDC canvas) {
 LRESULT TsPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC canvas = BeginPaint(Handle(), &paint);
-        paintAll(canvas);
-        EndPaint(Handle(), &paint);
+        const PaintDC canvas(Handle());
+        paintAll(canvas.get());
         return 0;
     }
     case WM_PRINTCLIENT:

@@ -30,16 +30,16 @@ bool holdsNul(const std::u16string& text) {
 // The file's bytes, or nothing when it is not a regular file that can be read whole.
 // A FIFO or a device is never waited on, nor read without end.
 std::optional<std::string> readRegularFile(const std::string& path, struct stat& st) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const posix::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
     std::optional<std::string> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
         bytes.emplace();
         bytes->reserve(std::min(static_cast<std::size_t>(st.st_size), maxProfileBytes));
         std::vector<char> chunk(1 << 18);
         for (;;) {
-            const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
             if (n == 0)
                 break;
             if (n < 0 && errno == EINTR)
@@ -51,7 +51,6 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat&
             bytes->append(chunk.data(), static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/Temporaries.h"
 #include "platform/Unicode.h"
+#include "platform/win32/Handles.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,29 +14,14 @@ namespace platform {
 
 namespace {
 
+using win32::LocalMemory;
+using win32::ScopedHandle;
+using win32::ScopedSearch;
+
 // The API reads names up to their first NUL; a name holding one would name another file.
 bool holdsNul(const std::u16string& text) {
     return text.find(u'\0') != std::u16string::npos;
 }
-
-// A file handle that closes itself.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { reset(); }
-    void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-        handle_ = handle;
-    }
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
 
 // The database is copied by a loop of our own, in pieces of this size, and the caller hears
 // how far it has come after every piece. The system's copy tells nothing under every layer
@@ -113,8 +99,8 @@ void removeLeftovers(const std::u16string& folder) {
     const std::u16string pattern =
         folder + std::u16string(temporaries::prefix.begin(), temporaries::prefix.end()) + u"*";
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wide(pattern), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    const ScopedSearch search(FindFirstFileW(wide(pattern), &entry));
+    if (!search)
         return;
     do {
         const std::u16string_view name(reinterpret_cast<const char16_t*>(entry.cFileName));
@@ -124,8 +110,7 @@ void removeLeftovers(const std::u16string& folder) {
             SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(wide(path));
         }
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &entry));
 }
 
 // A hidden file beside the one it is to replace, removed again unless it took that file's
@@ -177,14 +162,10 @@ private:
 // Writes what the system holds of the file to the disk. A virus scanner may have opened
 // the file by now, as it does with every file just written; it shares everything.
 bool flushFile(const std::u16string& path) {
-    const HANDLE handle = CreateFileW(wide(path), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(handle) != 0;
-    CloseHandle(handle);
-    return flushed;
+    const ScopedHandle file(CreateFileW(wide(path), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && FlushFileBuffers(file.get());
 }
 
 // Puts a file of ours in place in one rename, replacing what stands there when asked to, and
@@ -197,10 +178,9 @@ bool moveIntoPlace(const std::u16string& from, const std::u16string& to, bool re
 // The entry of its folder that a name stands for, as a search of the folder finds it.
 std::optional<WIN32_FIND_DATAW> folderEntry(const std::u16string& path) {
     WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW(wide(path), &entry);
-    if (search == INVALID_HANDLE_VALUE)
+    const ScopedSearch search(FindFirstFileW(wide(path), &entry));
+    if (!search)
         return std::nullopt;
-    FindClose(search);
     return entry;
 }
 
@@ -228,15 +208,16 @@ bool keepsSecurity(const std::u16string& path) {
 // there. The settings hold the database's user and often its password: a file whose access
 // was narrowed must not come out with only what its folder hands down.
 bool copyAccess(const std::u16string& from, const std::u16string& to) {
+    // The access list lies inside the descriptor, which owns it.
     PACL access = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (GetNamedSecurityInfoW(wide(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
+                              nullptr, &access, nullptr, descriptor.receive()) != ERROR_SUCCESS)
         return !keepsSecurity(from);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     DWORD result = ERROR_INVALID_SECURITY_DESCR;
-    if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    if (GetSecurityDescriptorControl(descriptor.get(), &control, &revision)) {
         const SECURITY_INFORMATION what =
             DACL_SECURITY_INFORMATION |
             ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
@@ -245,7 +226,6 @@ bool copyAccess(const std::u16string& from, const std::u16string& to) {
         result = SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(target.data()), SE_FILE_OBJECT,
                                        what, nullptr, nullptr, access, nullptr);
     }
-    LocalFree(descriptor);
     return result == ERROR_SUCCESS || !keepsSecurity(to);
 }
 
@@ -257,13 +237,10 @@ bool copyAccess(const std::u16string& from, const std::u16string& to) {
 bool writableInPlace(const std::u16string& fileName, DWORD attributes) {
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
         return false;
-    const HANDLE handle = CreateFileW(wide(fileName), GENERIC_WRITE | DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(handle);
-    return true;
+    const ScopedHandle file(CreateFileW(wide(fileName), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // The profile functions are not among those that Windows lets take names beyond MAX_PATH,
@@ -284,32 +261,15 @@ DWORD copiedAttributes(DWORD source) {
     return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Memory of whole pages, as VirtualAlloc gives it, apart from the heap.
-class PageBuffer {
-public:
-    explicit PageBuffer(DWORD size)
-        : data_(static_cast<char*>(
-              VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
-    PageBuffer(const PageBuffer&) = delete;
-    PageBuffer& operator=(const PageBuffer&) = delete;
-    ~PageBuffer() {
-        if (data_)
-            VirtualFree(data_, 0, MEM_RELEASE);
-    }
-    char* data() const { return data_; }
-    explicit operator bool() const { return data_ != nullptr; }
-
-private:
-    char* data_;
-};
-
 // Copies the bytes of in, from where it stands, to out, flushing as it goes and telling
 // progress after every read, write and flush; what the last flush leaves is no more than
 // its pace. False unless all of in's size bytes came across.
 bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) {
-    const PageBuffer buffer(copyPiece);
-    if (!buffer)
+    const win32::PageMemory memory(
+        VirtualAlloc(nullptr, copyPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!memory)
         return false;
+    char* const buffer = static_cast<char*>(memory.get());
     ULONGLONG done = 0, flushed = 0;
     FlushPace pace;
     const auto tell = [&] {
@@ -318,13 +278,13 @@ bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) 
     };
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(in, buffer.data(), copyPiece, &read, nullptr))
+        if (!ReadFile(in, buffer, copyPiece, &read, nullptr))
             return false;
         if (read == 0)
             return done == size;
         tell();
         DWORD written = 0;
-        if (!WriteFile(out, buffer.data(), read, &written, nullptr) || written != read)
+        if (!WriteFile(out, buffer, read, &written, nullptr) || written != read)
             return false;
         done += read;
         tell();
@@ -341,7 +301,7 @@ bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) 
 // a copy: the bytes, the attributes of the source and its last-write time. The temporary is
 // on the disk, whole, when this returns true.
 bool copyToTemporary(HANDLE in, DWORD attributes, Temporary& copy, const Progress& progress) {
-    FileHandle out;
+    ScopedHandle out;
     if (!copy.create([&](const std::u16string& name) {
             out.reset(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -365,8 +325,8 @@ bool copyToTemporary(HANDLE in, DWORD attributes, Temporary& copy, const Progres
 // promise: where the source cannot be removed, it leaves the copy and reports success.
 bool moveAcrossVolumes(const std::u16string& source, const std::u16string& destination,
                        DWORD attributes, const Progress& progress) {
-    const FileHandle in(CreateFileW(wide(source), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const ScopedHandle in(CreateFileW(wide(source), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
         return false;
     if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES) {
@@ -436,13 +396,9 @@ bool fileExists(const std::u16string& path, bool followLink) {
         if (!followLink || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || directory)
             return !directory;
         // A link: what counts is its target.
-        const HANDLE handle = CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-            return true;
-        }
-        return GetLastError() == ERROR_SHARING_VIOLATION;
+        const ScopedHandle target(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+        return target || GetLastError() == ERROR_SHARING_VIOLATION;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
@@ -487,8 +443,8 @@ bool copyFile(const std::u16string& source, const std::u16string& destination, b
         (failIfExists || (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                       FILE_ATTRIBUTE_HIDDEN)) != 0))
         return false;
-    const FileHandle in(CreateFileW(wide(source), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const ScopedHandle in(CreateFileW(wide(source), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in)
         return false;
     Temporary copy(destination);
@@ -536,23 +492,22 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
             if (exists)
                 return CopyFileExW(wide(fileName), wide(name), nullptr, nullptr, nullptr,
                                    COPY_FILE_FAIL_IF_EXISTS) != 0;
-            const HANDLE handle = CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (handle == INVALID_HANDLE_VALUE)
-                return false;
-            CloseHandle(handle);
-            return true;
+            return static_cast<bool>(
+                ScopedHandle(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_HIDDEN, nullptr)));
         }))
         return false;
     const std::u16string& temporary = edited.path();
-    // Hidden until it takes the file's name, and with the file's own attributes then. The
-    // profile API's cache is written out before the file is flushed: what it keeps back
-    // would be missing from the file that takes the settings' name.
+    // Hidden until it takes the file's name, and with the file's own attributes then.
     if ((exists && !SetFileAttributesW(wide(temporary), (attributes & ~FILE_ATTRIBUTE_NORMAL) |
                                                             FILE_ATTRIBUTE_HIDDEN)) ||
-        !WritePrivateProfileStringW(wide(section), wide(key), wide(value), wide(temporary)) ||
-        !WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary)) ||
-        !flushFile(temporary))
+        !WritePrivateProfileStringW(wide(section), wide(key), wide(value), wide(temporary)))
+        return false;
+    // The profile API's cache is written out before the file is flushed: what it kept back
+    // would be missing from the file that takes the settings' name. Its answer tells nothing:
+    // the function is documented to return zero when it flushes.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary));
+    if (!flushFile(temporary))
         return false;
 
     DWORD finalAttributes = attributes;

@@ -4,18 +4,13 @@
 
 #ifdef _WIN32
 
-#include <windows.h>
-
-FileHolder::FileHolder(const std::filesystem::path& file, Lock) {
-    handle_ = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
-    holding_ = handle_ != INVALID_HANDLE_VALUE;
+FileHolder::FileHolder(const std::filesystem::path& file, Lock)
+    : handle_(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr)) {
+    holding_ = static_cast<bool>(handle_);
 }
 
-FileHolder::~FileHolder() {
-    if (holding_)
-        CloseHandle(handle_);
-}
+FileHolder::~FileHolder() = default;
 
 #else
 

@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include "platform/win32/Handles.h"
+#endif
+
 // Holds a file the way the suite's database server does while it runs: on POSIX another
 // process keeps a lock on it; on Windows a handle stays open without sharing.
 class FileHolder {
@@ -16,7 +20,7 @@ public:
 private:
     bool holding_ = false;
 #ifdef _WIN32
-    void* handle_;
+    platform::win32::ScopedHandle handle_;
 #else
     int ready_[2];
     int done_[2];

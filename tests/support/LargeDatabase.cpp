@@ -9,8 +9,10 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win32/Handles.h"
 #else
+#include "platform/posix/PosixFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,25 +26,15 @@ namespace {
 // the program past 4 GiB must not lean on a library's notion of a file position.
 class RawFile {
 public:
-    RawFile(const fs::path& file, bool create) {
+    RawFile(const fs::path& file, bool create)
 #ifdef _WIN32
-        handle_ = CreateFileW(file.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, create ? CREATE_NEW : OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        : file_(CreateFileW(file.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                            FILE_SHARE_READ, nullptr, create ? CREATE_NEW : OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr))
 #else
-        fd_ = ::open(file.c_str(), create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY, 0644);
+        : file_(::open(file.c_str(), create ? O_RDWR | O_CREAT | O_EXCL : O_RDONLY, 0644))
 #endif
-    }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-    ~RawFile() {
-#ifdef _WIN32
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-#else
-        if (fd_ >= 0)
-            ::close(fd_);
-#endif
+    {
     }
 
     bool write(std::uint64_t offset, const std::string& bytes) {
@@ -50,12 +42,12 @@ public:
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(offset);
         DWORD written = 0;
-        return SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) &&
-               WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+        return SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) &&
+               WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                          nullptr) &&
                written == bytes.size();
 #else
-        return ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+        return ::pwrite(file_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
                static_cast<ssize_t>(bytes.size());
 #endif
     }
@@ -66,12 +58,12 @@ public:
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(offset);
         DWORD read = 0;
-        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) ||
-            !ReadFile(handle_, bytes.data(), static_cast<DWORD>(length), &read, nullptr))
+        if (!SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN) ||
+            !ReadFile(file_.get(), bytes.data(), static_cast<DWORD>(length), &read, nullptr))
             return {};
         bytes.resize(read);
 #else
-        const ssize_t n = ::pread(fd_, bytes.data(), length, static_cast<off_t>(offset));
+        const ssize_t n = ::pread(file_.get(), bytes.data(), length, static_cast<off_t>(offset));
         bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
 #endif
         return bytes;
@@ -80,12 +72,12 @@ public:
     std::optional<std::uint64_t> size() const {
 #ifdef _WIN32
         LARGE_INTEGER size;
-        if (!GetFileSizeEx(handle_, &size))
+        if (!GetFileSizeEx(file_.get(), &size))
             return std::nullopt;
         return static_cast<std::uint64_t>(size.QuadPart);
 #else
         struct stat st;
-        if (::fstat(fd_, &st) != 0)
+        if (::fstat(file_.get(), &st) != 0)
             return std::nullopt;
         return static_cast<std::uint64_t>(st.st_size);
 #endif
@@ -96,25 +88,21 @@ public:
 #ifdef _WIN32
         FILE_END_OF_FILE_INFO end;
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-        return SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end);
+        return SetFileInformationByHandle(file_.get(), FileEndOfFileInfo, &end, sizeof end);
 #else
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+        return ::ftruncate(file_.get(), static_cast<off_t>(size)) == 0;
 #endif
     }
 
     bool open() const {
-#ifdef _WIN32
-        return handle_ != INVALID_HANDLE_VALUE;
-#else
-        return fd_ >= 0;
-#endif
+        return static_cast<bool>(file_);
     }
 
 private:
 #ifdef _WIN32
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    platform::win32::ScopedHandle file_;
 #else
-    int fd_ = -1;
+    platform::posix::FileDescriptor file_;
 #endif
 };
 

@@ -5,6 +5,7 @@
 #include "LargeDatabase.h"
 #include "Recorder.h"
 #include "Win32Support.h"
+#include "platform/win32/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +55,23 @@ public:
         std::wstring command = L"\"" + exe.wstring() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  suite.folder.path().c_str(), &startup, &process_) != FALSE;
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            suite.folder.path().c_str(), &startup, &started))
+            return;
+        process_.reset(started.hProcess);
+        thread_.reset(started.hThread);
+        id_ = started.dwProcessId;
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program() {
-        if (!started_)
-            return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_.hProcess, 99);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
+        if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.get(), 99);
     }
 
-    bool started() const { return started_; }
-    DWORD id() const { return process_.dwProcessId; }
+    bool started() const { return static_cast<bool>(process_); }
+    DWORD id() const { return id_; }
 
     // Its main window, once it is shown.
     HWND window(DWORD milliseconds = 30000) const {
@@ -91,17 +93,17 @@ public:
     }
 
     std::optional<DWORD> exitCode(DWORD milliseconds = 30000) const {
-        if (!pumpUntil([&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; },
+        if (!pumpUntil([&] { return WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; },
                        milliseconds))
             return std::nullopt;
         DWORD code = 0;
-        GetExitCodeProcess(process_.hProcess, &code);
+        GetExitCodeProcess(process_.get(), &code);
         return code;
     }
 
 private:
-    bool started_ = false;
-    PROCESS_INFORMATION process_{};
+    platform::win32::ScopedHandle process_, thread_;
+    DWORD id_ = 0;
 };
 
 void pressIniciar(HWND window) {

@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "Win32Support.h"
 #include "app/win32/UPrincipal.h"
+#include "controls/win32/GdiObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ protected:
     HWND button() const { return form.sButton1->Handle(); }
     Picture look() const { return Picture(button()); }
     RECT captionRect() const {
-        HDC canvas = GetDC(button());
-        const TRect r = form.sButton1->CaptionRect(canvas);
-        ReleaseDC(button(), canvas);
+        const TRect r = form.sButton1->CaptionRect(WindowDC(button()).get());
         return {r.Left, r.Top, r.Right, r.Bottom};
     }
     // Where the caption's pixels can lie, pressed or not.
@@ -197,10 +196,8 @@ TEST_F(ButtonLook, FocusRectangleOnTheContentRectangleOrFourPixelsIn) {
     RECT expected = client;
     if (form.sButton1->Themed()) {
         HTHEME theme = OpenThemeData(button(), L"BUTTON");
-        HDC canvas = GetDC(button());
-        GetThemeBackgroundContentRect(theme, canvas, BP_PUSHBUTTON, PBS_DEFAULTED, &client,
-                                      &expected);
-        ReleaseDC(button(), canvas);
+        GetThemeBackgroundContentRect(theme, WindowDC(button()).get(), BP_PUSHBUTTON, PBS_DEFAULTED,
+                                      &client, &expected);
         CloseThemeData(theme);
     } else {
         InflateRect(&expected, -4, -4);

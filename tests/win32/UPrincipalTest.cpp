@@ -5,6 +5,7 @@
 #include "Form1Facts.h"
 #include "TempFolder.h"
 #include "Win32Support.h"
+#include "controls/win32/GdiObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -98,22 +99,20 @@ void expectLayoutAt(const TForm1& form, UINT dpi) {
         EXPECT_EQ(declared[i]->TabOrder, c.tabOrder);
     }
     // The status line's one line follows its font.
-    HDC screen = GetDC(form.lbStatus->Handle());
-    const HGDIOBJ old = SelectObject(
-        screen, reinterpret_cast<HFONT>(SendMessageW(form.lbStatus->Handle(), WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    ReleaseDC(form.lbStatus->Handle(), screen);
+    {
+        const WindowDC status(form.lbStatus->Handle());
+        const Selection font(status.get(), reinterpret_cast<HFONT>(SendMessageW(
+                                               form.lbStatus->Handle(), WM_GETFONT, 0, 0)));
+        GetTextMetricsW(status.get(), &metrics);
+    }
     EXPECT_EQ(form.lbStatus->LineHeight(dpi), metrics.tmHeight);
 }
 
 TEST(Window, FactsAtTheScreenDpi) {
     Shown shown;
     const TForm1& form = *shown.form;
-    HDC screen = GetDC(nullptr);
-    const UINT screenDpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
+    const UINT screenDpi = static_cast<UINT>(GetDeviceCaps(WindowDC().get(), LOGPIXELSY));
     if (const char* expected = std::getenv("MIGRATOR_EXPECT_DPI")) {
         EXPECT_EQ(screenDpi, static_cast<UINT>(std::atoi(expected)));
     }

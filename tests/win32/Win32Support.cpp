@@ -1,5 +1,7 @@
 #include "Win32Support.h"
 
+#include "controls/win32/GdiObjects.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -156,10 +158,11 @@ Picture::Picture(SIZE size, const std::function<void(HDC)>& paint) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC canvas = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(canvas, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(canvas, bitmap);
-    paint(canvas);
+    const MemoryDC canvas(CreateCompatibleDC(nullptr));
+    const GdiObject<HBITMAP> bitmap(
+        CreateDIBSection(canvas.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const Selection selected(canvas.get(), bitmap.get());
+    paint(canvas.get());
     GdiFlush();
     const auto* source = static_cast<const DWORD*>(bits);
     pixels_.resize(static_cast<std::size_t>(width_) * height_);
@@ -167,9 +170,6 @@ Picture::Picture(SIZE size, const std::function<void(HDC)>& paint) {
         const DWORD p = source[i];
         pixels_[i] = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
-    SelectObject(canvas, old);
-    DeleteObject(bitmap);
-    DeleteDC(canvas);
 }
 
 COLORREF Picture::at(int x, int y) const {
@@ -258,11 +258,10 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
     SetEnvironmentVariableW(variable, nullptr);
     if (!started)
         return -1;
-    WaitForSingleObject(child.hProcess, 120000);
+    const platform::win32::ScopedHandle process(child.hProcess), thread(child.hThread);
+    WaitForSingleObject(process.get(), 120000);
     DWORD code = 1;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+    GetExitCodeProcess(process.get(), &code);
     return static_cast<int>(code);
 }
 
