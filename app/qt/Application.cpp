@@ -2,7 +2,7 @@
 
 #include "app/ApplicationRules.h"
 #include "migration/BaseFolder.h"
-#include "migration/Exception.h"
+#include "platform/Exception.h"
 #include "platform/Platform.h"
 
 #include <QAbstractButton>

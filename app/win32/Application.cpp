@@ -3,7 +3,7 @@
 #include "app/ApplicationRules.h"
 #include "app/win32/MessageDialog.h"
 #include "migration/BaseFolder.h"
-#include "migration/Exception.h"
+#include "platform/Exception.h"
 #include "platform/Platform.h"
 
 #include <commctrl.h>
