@@ -1,3 +1,4 @@
+#include "WidgetImage.h"
 #include "controls/qt/TsButton.h"
 #include "controls/qt/TsLabel.h"
 #include "controls/qt/TsPanel.h"
@@ -22,10 +23,6 @@ TEST(Skinned, SectionsDefaultByKindOfControl) {
 }
 
 // ---- Standard controls ----
-
-QImage imageOf(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 TEST(StandardControls, PaintExactlyAsTheStandardOnes) {
     TsLabel label;
