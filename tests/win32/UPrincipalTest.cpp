@@ -17,23 +17,11 @@
 
 namespace {
 
-std::wstring classOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 RECT placeOf(HWND control) {
     RECT r;
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-SIZE clientOf(HWND window) {
-    RECT r;
-    GetClientRect(window, &r);
-    return {r.right, r.bottom};
 }
 
 // The font the control draws with, read back from the platform. A progress bar draws no text
