@@ -5,8 +5,6 @@
 #include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
-#include "migration/IniFiles.h"
-#include "migration/MigrationRun.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -66,15 +64,9 @@ struct Outcome {
 };
 
 Outcome migrate(const Installation& suite) {
-    Outcome outcome;
     Recorder window;
-    try {
-        RunMigration(window, suite.base());
-    } catch (const EIniFileException& e) {
-        outcome.error = e.Message();
-    }
-    outcome.calls = window.calls;
-    return outcome;
+    const std::u16string error = recordRun(window, suite.base());
+    return {window.calls, error};
 }
 
 // Runs the migration as another user, as a customer without administrator rights would,

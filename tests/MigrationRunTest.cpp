@@ -3,7 +3,6 @@
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
-#include "migration/IniFiles.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -258,13 +257,9 @@ TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {
     fs::remove_all(f.suite.folder / "Talbrix/Brenmoor");
     const auto untouched = {&waiterIni, &transportIni, &pointOfSaleIni, &fiscalIni};
 
-    try {
-        f.run();
-        FAIL() << "the write into a missing folder did not fail";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(),
-                  expected::unableToWrite(f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini"));
-    }
+    EXPECT_EQ(recordRun(f.window, f.suite.base()),
+              expected::unableToWrite(f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini"))
+        << "the write into a missing folder did not fail";
 
     EXPECT_EQ(
         f.window.steps(),
