@@ -171,7 +171,7 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
         EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Zorp/Quorvane.ini"));
         ASSERT_FALSE(outcome.calls.empty());
         EXPECT_EQ(outcome.calls.back(),
-                  "status Alterando extenção do banco no arquivo Zorp/Quorvane.ini");
+                  logLine("status", expected::rewriting(u"Zorp/Quorvane.ini")));
         const auto after = suite.snapshot();
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
             EXPECT_EQ(after.at(utf8(s->file)), settingsText(*s, suite.newDatabasePath()));

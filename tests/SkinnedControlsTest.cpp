@@ -1,3 +1,4 @@
+#include "ExpectedTexts.h"
 #include "WidgetImage.h"
 #include "controls/qt/TsButton.h"
 #include "controls/qt/TsLabel.h"
@@ -29,7 +30,7 @@ TEST(StandardControls, PaintExactlyAsTheStandardOnes) {
     QLabel plainLabel;
     for (QLabel* l : {static_cast<QLabel*>(&label), &plainLabel}) {
         l->setGeometry(0, 0, 200, 24);
-        l->setText("Obtendo o caminho do banco");
+        l->setText(QStringView(expected::readingPath).toString());
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     EXPECT_EQ(imageOf(label), imageOf(plainLabel));

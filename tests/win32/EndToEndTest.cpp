@@ -125,7 +125,7 @@ TEST(EndToEnd, TheWarningShowsItsLineBreaksAndNothingChanges) {
     }
 
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{inABox(expected::warning)});
-    EXPECT_EQ(tool.form.lbStatus->Text(), u"Alterando nome do arquivo de Backup");
+    EXPECT_EQ(tool.form.lbStatus->Text(), expected::movingToBackup);
     EXPECT_EQ(shownStep(tool.form), 1);
     EXPECT_EQ(suite.snapshot(), before);
 }
@@ -156,8 +156,7 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_TRUE(box.icon);
     EXPECT_EQ(box.text,
               expected::unableToWrite(suite.base() + u"Talbrix/Brenmoor/Plessgard.ini") + u".");
-    EXPECT_EQ(tool.form.lbStatus->Text(),
-              u"Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini");
+    EXPECT_EQ(tool.form.lbStatus->Text(), expected::rewriting(u"Talbrix/Brenmoor/Plessgard.ini"));
     EXPECT_EQ(shownStep(tool.form), 3);
     EXPECT_FALSE(tool.form.sButton1->Enabled());
     EXPECT_EQ(suite.bytes(backOfficeIni.file),
