@@ -1,5 +1,6 @@
 // The real window and the real run together, on a sample installation: the button is
 // pressed and each message box answered as a user would.
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "Form1Facts.h"
 #include "Installation.h"
@@ -127,7 +128,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
     for (const bool acrossFileSystems : {false, true}) {
         SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
         if (acrossFileSystems && !elsewhere)
-            GTEST_SKIP() << "no other file system to put the database on (/dev/shm)";
+            SKIP_WITHOUT(Capability::otherFileSystem,
+                         "no other file system to put the database on (/dev/shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
         Session session(suite);

@@ -1,6 +1,7 @@
 // The whole tool in this process on Win32: the real window on a real installation in a
 // temporary folder, "Iniciar" pressed as a person presses it, every box answered, until the
 // program would end.
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "FileHolder.h"
 #include "Form1Facts.h"
@@ -199,7 +200,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
     for (const bool acrossFileSystems : {false, true}) {
         SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
         if (acrossFileSystems && !elsewhere)
-            GTEST_SKIP() << "no other file system to put the database on (Z:\\dev\\shm)";
+            SKIP_WITHOUT(Capability::otherFileSystem,
+                         "no other file system to put the database on (Z:\\dev\\shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
         Tool tool(suite);
