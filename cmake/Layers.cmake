@@ -1,9 +1,10 @@
-# migrator_headers(TARGET FOLDER [PRIVATE]): the headers of FOLDER (not those of its
-# subfolders) become includable as "FOLDER/Name.h" by TARGET and, unless PRIVATE, by all that
-# links it. Nothing else of the tree is on the include path, so a file that reaches up into
-# a layer above its own, or across into a front end, does not compile.
+# migrator_headers(TARGET FOLDER [PRIVATE] [ONLY NAME...]): the headers of FOLDER (not those of
+# its subfolders), or only those named, become includable as "FOLDER/Name.h" by TARGET and,
+# unless PRIVATE, by all that links it. Nothing else of the tree is on the include path, so a
+# file that reaches up into a layer above its own, or across into a front end, does not
+# compile.
 function(migrator_headers target folder)
-  cmake_parse_arguments(H "PRIVATE" "" "" ${ARGN})
+  cmake_parse_arguments(H "PRIVATE" "" "ONLY" ${ARGN})
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   set(scope PUBLIC)
   if(H_PRIVATE)
@@ -14,9 +15,21 @@ function(migrator_headers target folder)
   if(type STREQUAL "INTERFACE_LIBRARY")
     set(scope INTERFACE)
   endif()
-  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  if(H_ONLY)
+    list(TRANSFORM H_ONLY PREPEND ${folder}/ OUTPUT_VARIABLE headers)
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+         ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  endif()
+  # Links left by an earlier configuration that published more would still be found.
+  file(GLOB stale ${root}/${folder}/*.h)
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
   foreach(header IN LISTS headers)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      message(FATAL_ERROR "No header ${header}")
+    endif()
     get_filename_component(folderOfLink ${root}/${header} DIRECTORY)
     file(MAKE_DIRECTORY ${folderOfLink})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${root}/${header} SYMBOLIC)

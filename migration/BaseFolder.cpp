@@ -7,6 +7,10 @@ std::u16string GetExeName() {
     return platform::executablePath();
 }
 
+std::u16string_view PathDelimiters() {
+    return platform::pathDelimiters();
+}
+
 std::u16string BaseFolder() {
-    return ExtractFilePath(GetExeName(), platform::pathDelimiters());
+    return ExtractFilePath(GetExeName(), PathDelimiters());
 }

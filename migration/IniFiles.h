@@ -3,7 +3,7 @@
 // Settings (INI) files: one object names one file, and every operation goes straight to
 // the file through the platform's profile functions. Nothing is cached here.
 
-#include "migration/Exception.h"
+#include "platform/Exception.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 // The real window and the real run together, on a sample installation: the button is
 // pressed and each message box answered as a user would.
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "Form1Facts.h"
 #include "Installation.h"
@@ -91,7 +92,7 @@ TEST(EndToEnd, TheWarningIsShownWithItsLineBreaksAndNothingChanges) {
     // Each CR shows as a line break.
     EXPECT_EQ(session.boxes.seen().front().text,
               QStringView(expected::warning).toString().replace(u'\r', u'\n'));
-    EXPECT_EQ(session.form.lbStatus->text(), QStringLiteral("Alterando nome do arquivo de Backup"));
+    EXPECT_EQ(session.form.lbStatus->text(), QStringView(expected::movingToBackup).toString());
     EXPECT_EQ(shownStep(session.form), 1);
     EXPECT_TRUE(session.application.Terminated());
     EXPECT_EQ(suite.snapshot(), before);
@@ -111,9 +112,8 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_EQ(box.text, QString::fromStdU16String(expected::unableToWrite(
                             suite.base() + u"Talbrix/Hulvern/Hulvern.ini")) +
                             u'.');
-    EXPECT_EQ(
-        session.form.lbStatus->text(),
-        QString::fromUtf8("Alterando extenção do banco no arquivo Talbrix/Hulvern/Hulvern.ini"));
+    EXPECT_EQ(session.form.lbStatus->text(),
+              QString::fromStdU16String(expected::rewriting(u"Talbrix/Hulvern/Hulvern.ini")));
     EXPECT_EQ(shownStep(session.form), 4);
     EXPECT_FALSE(session.form.sButton1->isEnabled());
     EXPECT_FALSE(session.application.Terminated());
@@ -128,7 +128,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
     for (const bool acrossFileSystems : {false, true}) {
         SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
         if (acrossFileSystems && !elsewhere)
-            GTEST_SKIP() << "no other file system to put the database on (/dev/shm)";
+            SKIP_WITHOUT(Capability::otherFileSystem,
+                         "no other file system to put the database on (/dev/shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
         Session session(suite);

@@ -2,11 +2,10 @@
 // database on another file system. Each test needs what only root may do (mounts, other
 // users) and says so when it skips.
 
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
-#include "migration/IniFiles.h"
-#include "migration/MigrationRun.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -66,15 +65,9 @@ struct Outcome {
 };
 
 Outcome migrate(const Installation& suite) {
-    Outcome outcome;
     Recorder window;
-    try {
-        RunMigration(window, suite.base());
-    } catch (const EIniFileException& e) {
-        outcome.error = e.Message();
-    }
-    outcome.calls = window.calls;
-    return outcome;
+    const std::u16string error = recordRun(window, suite.base());
+    return {window.calls, error};
 }
 
 // Runs the migration as another user, as a customer without administrator rights would,
@@ -121,12 +114,12 @@ void giveTo(const fs::path& root, uid_t user, gid_t group) {
 
 TEST(FaultInjection, NoSpaceLeftDuringTheCopyPutsTheDatabaseBack) {
     if (!isRoot())
-        GTEST_SKIP() << "mounting a small file system needs root";
+        SKIP_WITHOUT(Capability::root, "mounting a small file system needs root");
     Installation suite;
     // Room for the database once, not for its copy.
     Mount disk(suite.folder.path(), "tmpfs", "migrador-full", 0, "size=12m");
     if (!disk.mounted())
-        GTEST_SKIP() << "this machine refuses to mount a tmpfs";
+        SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
     suite.addEverything(8 << 20);
     const auto before = suite.snapshot();
 
@@ -140,7 +133,8 @@ TEST(FaultInjection, NoSpaceLeftDuringTheCopyPutsTheDatabaseBack) {
 
 TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
     if (!isRoot())
-        GTEST_SKIP() << "switching to an unprivileged user and bind mounts need root";
+        SKIP_WITHOUT(Capability::root,
+                     "switching to an unprivileged user and bind mounts need root");
     const uid_t nobody = 65534;
     const gid_t nogroup = 65534;
     struct Case {
@@ -179,7 +173,7 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
         EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Zorp/Quorvane.ini"));
         ASSERT_FALSE(outcome.calls.empty());
         EXPECT_EQ(outcome.calls.back(),
-                  "status Alterando extenção do banco no arquivo Zorp/Quorvane.ini");
+                  logLine("status", expected::rewriting(u"Zorp/Quorvane.ini")));
         const auto after = suite.snapshot();
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
             EXPECT_EQ(after.at(utf8(s->file)), settingsText(*s, suite.newDatabasePath()));
@@ -190,14 +184,14 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
 
 TEST(FaultInjection, ReadOnlyMountedSettingsAreNamedAndKept) {
     if (!isRoot())
-        GTEST_SKIP() << "bind mounts need root";
+        SKIP_WITHOUT(Capability::root, "bind mounts need root");
     Installation suite;
     suite.addEverything();
     const fs::path folder = suite.folder / "Kestal";
     Mount bind(folder, nullptr, folder.c_str(), MS_BIND, nullptr);
     if (!bind.mounted() ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-        GTEST_SKIP() << "this machine refuses a read-only bind mount";
+        SKIP_WITHOUT(Capability::mount, "this machine refuses a read-only bind mount");
     const auto before = suite.bytes(pointOfSaleIni.file);
 
     const Outcome outcome = migrate(suite);
@@ -209,13 +203,13 @@ TEST(FaultInjection, ReadOnlyMountedSettingsAreNamedAndKept) {
 
 TEST(FaultInjection, ADatabaseOnAnotherFileSystemIsConverted) {
     if (!isRoot())
-        GTEST_SKIP() << "mounting a file system for the database needs root";
+        SKIP_WITHOUT(Capability::root, "mounting a file system for the database needs root");
     Installation suite;
     suite.addModules(true, true, true);
     Mount databaseDisk(suite.folder / u"Talbrix/Database/Gestão", "tmpfs", "migrador-db", 0,
                        "size=64m");
     if (!databaseDisk.mounted())
-        GTEST_SKIP() << "this machine refuses to mount a tmpfs";
+        SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
     suite.addDatabase(4 << 20);
     suite.addAllSettings(suite.databasePath());
 
@@ -264,7 +258,7 @@ std::optional<bool> sharesBlocks(const fs::path& file) {
 // share blocks between files, the copy must not share the backup's.
 TEST(FaultInjection, TheNewDatabaseSharesNoBlocksWithTheBackup) {
     if (!isRoot())
-        GTEST_SKIP() << "mounting a file system image needs root";
+        SKIP_WITHOUT(Capability::root, "mounting a file system image needs root");
     TempFolder disk;
     const fs::path image = disk / "xfs.img";
     {
@@ -274,12 +268,12 @@ TEST(FaultInjection, TheNewDatabaseSharesNoBlocksWithTheBackup) {
     }
     const std::string made = "mkfs.xfs -q -m reflink=1 '" + image.string() + "' 2>/dev/null";
     if (std::system(made.c_str()) != 0)
-        GTEST_SKIP() << "no mkfs.xfs with shared blocks on this machine";
+        SKIP_WITHOUT(Capability::loopMount, "no mkfs.xfs with shared blocks on this machine");
     Installation suite;
     const std::string mount =
         "mount -o loop '" + image.string() + "' '" + suite.folder.path().string() + "'";
     if (std::system(mount.c_str()) != 0)
-        GTEST_SKIP() << "this machine refuses to mount a loop device";
+        SKIP_WITHOUT(Capability::loopMount, "this machine refuses to mount a loop device");
     const struct Unmount {
         fs::path root;
         ~Unmount() { ::umount2(root.c_str(), MNT_DETACH); }

@@ -6,7 +6,6 @@
 #include "Installation.h"
 #include "Recorder.h"
 #include "migration/IniFiles.h"
-#include "migration/MigrationRun.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +96,7 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
         const std::string before = regular ? readBytes(file) : std::string();
 
         Recorder window;
-        std::u16string error;
-        try {
-            RunMigration(window, suite.base());
-        } catch (const EIniFileException& e) {
-            error = e.Message();
-        }
+        const std::u16string error = recordRun(window, suite.base());
 
         std::printf("[          ] %-48s %s\n", damage.name,
                     error.empty() ? "key written, the rest kept" : "error box names the file");

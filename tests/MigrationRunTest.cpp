@@ -3,7 +3,6 @@
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
-#include "migration/IniFiles.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +22,31 @@ Calls operator+(Calls a, const Calls& b) {
 }
 
 const Calls start = {"disable", "max 8", "position 0", "pump"};
-const Calls readBackOffice = {"status Carregando o arquivo Quorvane.ini",
-                              "status Obtendo o caminho do banco",
+const Calls readBackOffice = {logLine("status", expected::loadingBackOffice),
+                              logLine("status", expected::readingPath),
                               "position 1",
                               "pump",
-                              "status Obtendo a extenção do banco Quorvane.ini",
-                              "status Colocando a nova extenção no arquivo"};
-const Calls backupStep = {"status Alterando nome do arquivo de Backup"};
-const Calls copyStep = {"status Convertendo banco de GDB para FDB"};
+                              logLine("status", expected::readingExtension),
+                              logLine("status", expected::puttingExtension)};
+const Calls backupStep = {logLine("status", expected::movingToBackup)};
+const Calls copyStep = {logLine("status", expected::converting)};
 const Calls converted = backupStep + copyStep + Calls{"position 2", "pump"};
 const Calls success = {logLine("status", expected::success), logLine("box", expected::success),
                        "terminate"};
 const Calls warning = {logLine("box", expected::warning), "terminate"};
 const Calls conversionError = {logLine("box", expected::conversionError), "terminate"};
 
-Calls written(const std::string& file, int position) {
-    return {"status Alterando extenção do banco no arquivo " + file,
-            "position " + std::to_string(position), "pump"};
+Calls written(std::u16string_view file, int position) {
+    return {logLine("status", expected::rewriting(file)), "position " + std::to_string(position),
+            "pump"};
 }
 
-const Calls backOfficeRows = written("Talbrix/Quorvane.ini", 3) +
-                             written("Talbrix/Brenmoor/Plessgard.ini", 4) +
-                             written("Talbrix/Hulvern/Hulvern.ini", 5);
-const Calls transportRow = written("Zorp/Quorvane.ini", 6);
-const Calls pointOfSaleRows = written("Kestal/Quorvane.ini", 7) + written("Kestal/Trusket.ini", 8);
+const Calls backOfficeRows = written(u"Talbrix/Quorvane.ini", 3) +
+                             written(u"Talbrix/Brenmoor/Plessgard.ini", 4) +
+                             written(u"Talbrix/Hulvern/Hulvern.ini", 5);
+const Calls transportRow = written(u"Zorp/Quorvane.ini", 6);
+const Calls pointOfSaleRows =
+    written(u"Kestal/Quorvane.ini", 7) + written(u"Kestal/Trusket.ini", 8);
 
 struct Fixture {
     void run() { RunMigration(window, suite.base()); }
@@ -312,18 +312,13 @@ TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {
     fs::remove_all(f.suite.folder / "Talbrix/Brenmoor");
     const auto untouched = {&waiterIni, &transportIni, &pointOfSaleIni, &fiscalIni};
 
-    try {
-        f.run();
-        FAIL() << "the write into a missing folder did not fail";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message(),
-                  expected::unableToWrite(f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini"));
-    }
+    EXPECT_EQ(recordRun(f.window, f.suite.base()),
+              expected::unableToWrite(f.suite.base() + u"Talbrix/Brenmoor/Plessgard.ini"))
+        << "the write into a missing folder did not fail";
 
-    EXPECT_EQ(
-        f.window.steps(),
-        start + readBackOffice + converted + written("Talbrix/Quorvane.ini", 3) +
-            Calls{"status Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini"});
+    EXPECT_EQ(f.window.steps(),
+              start + readBackOffice + converted + written(u"Talbrix/Quorvane.ini", 3) +
+                  Calls{logLine("status", expected::rewriting(u"Talbrix/Brenmoor/Plessgard.ini"))});
     EXPECT_EQ(f.suite.bytes(backOfficeIni.file),
               settingsText(backOfficeIni, f.suite.newDatabasePath()));
     EXPECT_FALSE(f.suite.exists(kitchenIni.file));

@@ -1,3 +1,4 @@
+#include "Capabilities.h"
 #include "FileHolder.h"
 #include "Installation.h"
 #include "LargeDatabase.h"
@@ -104,7 +105,7 @@ TEST(Move, RenamesAndNeverReplaces) {
 TEST(Move, AcrossFileSystemsCopiesThenRemoves) {
     const auto elsewhere = anotherFileSystem();
     if (!elsewhere)
-        GTEST_SKIP() << "no other file system to move from";
+        SKIP_WITHOUT(Capability::otherFileSystem, "no other file system to move from");
     TempFolder target;
     TempFolder other(*elsewhere);
     writeBytes(other / "banco.gdb", largerThanAPiece);
@@ -274,7 +275,7 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
 TEST(Move, AcrossVolumesAFileInUseStaysAndNothingIsCopied) {
     const auto elsewhere = anotherFileSystem();
     if (!elsewhere)
-        GTEST_SKIP() << "no other volume to move from";
+        SKIP_WITHOUT(Capability::otherFileSystem, "no other volume to move from");
     TempFolder target;
     TempFolder other(*elsewhere);
     writeBytes(other / "banco.gdb", largerThanAPiece);

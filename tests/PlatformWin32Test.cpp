@@ -8,10 +8,10 @@
 #include "LargeDatabase.h"
 #include "Recorder.h"
 #include "TempFolder.h"
-#include "migration/Exception.h"
 #include "migration/IniFiles.h"
 #include "migration/MigrationRun.h"
 #include "migration/PathRules.h"
+#include "platform/Exception.h"
 #include "platform/Platform.h"
 #include "platform/win32/Handles.h"
 

@@ -11,6 +11,7 @@
 //
 // Mounting needs root and /dev/fuse; each test says so when it skips.
 
+#include "Capabilities.h"
 #include "ChildProcess.h"
 #include "CrashModel.h"
 #include "ExpectedTexts.h"
@@ -321,23 +322,21 @@ private:
     std::u16string base_;
 };
 
-// Why the layer cannot run here, or nothing.
-std::optional<std::string> layerUnavailable() {
-    if (::geteuid() != 0)
-        return "mounting the power-cut layer needs root";
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
-        return "/dev/fuse is missing";
-    return std::nullopt;
-}
-
 #define SKIP_WITHOUT_LAYER()                                                                       \
-    if (const auto reason = layerUnavailable())                                                    \
-    GTEST_SKIP() << *reason
+    if (::geteuid() != 0)                                                                          \
+        SKIP_WITHOUT(Capability::root, "mounting the power-cut layer needs root");                 \
+    else if (::access("/dev/fuse", R_OK | W_OK) != 0)                                              \
+    SKIP_WITHOUT(Capability::fuse, "/dev/fuse is missing")
 
 #define SKIP_WITHOUT_WINE(backend)                                                                 \
     const auto backend = wineBackend();                                                            \
     if (!backend)                                                                                  \
-    GTEST_SKIP() << "no Windows build named in MIGRATOR_WINDOWS_DRIVER (scripts/test names it)"
+    SKIP_WITHOUT(Capability::wine,                                                                 \
+                 "no Windows build named in MIGRATOR_WINDOWS_DRIVER (scripts/test names it)")
+
+#define SKIP_UNMOUNTED(run)                                                                        \
+    if (!(run).mounted)                                                                            \
+    SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount the power-cut layer")
 
 // A state found after some cut, with where it was first seen.
 struct Found {
@@ -348,8 +347,7 @@ struct Found {
 void cutEverywhere(const Backend& backend) {
     Trial trial(backend);
     const auto whole = trial.run({});
-    if (!whole.mounted)
-        GTEST_SKIP() << "this machine refuses to mount the power-cut layer";
+    SKIP_UNMOUNTED(whole);
     ASSERT_FALSE(whole.outcome.cut);
     ASSERT_EQ(whole.outcome.lines, (std::vector<std::string>{successBox, "terminate"}))
         << "the uncut run must succeed";
@@ -422,8 +420,7 @@ TEST(PowerCut, WindowsRunUnderWineLosesNothing) {
 void killTheCopyHalfway(const Backend& backend) {
     Trial trial(backend);
     const auto whole = trial.run({});
-    if (!whole.mounted)
-        GTEST_SKIP() << "this machine refuses to mount the power-cut layer";
+    SKIP_UNMOUNTED(whole);
     std::optional<std::size_t> halfway;
     for (std::size_t i = 0; i < whole.journal.size() && !halfway; ++i) {
         const auto& r = whole.journal[i];
@@ -461,8 +458,7 @@ TEST(FailingFolderFlush, EndsWithAnErrorAndNeverWithSuccess) {
     const Backend backend = native();
     Trial trial(backend);
     const auto whole = trial.run({});
-    if (!whole.mounted)
-        GTEST_SKIP() << "this machine refuses to mount the power-cut layer";
+    SKIP_UNMOUNTED(whole);
     for (const auto& [file, old] : trial.sample.oldSettings)
         trial.sample.newSettings[file] = *whole.after.bytes(file);
     const auto flushes = std::count_if(whole.journal.begin(), whole.journal.end(),

@@ -1,6 +1,7 @@
 // The shipped program itself, on a real X server of its own (Xvfb) with no window manager:
 // the test plays the window manager's part and closes windows the way a close box does,
 // with a WM_DELETE_WINDOW message.
+#include "Capabilities.h"
 #include "ChildProcess.h"
 #include "ExpectedTexts.h"
 #include "Installation.h"
@@ -30,7 +31,7 @@ class Program : public testing::Test {
 protected:
     void SetUp() override {
         if (!x.running())
-            GTEST_SKIP() << "no Xvfb to run the program on";
+            SKIP_WITHOUT(Capability::xServer, "no Xvfb to run the program on");
         // Named as on Windows: the title rule must make "Migrador" of it.
         fs::copy_file(MIGRATOR_EXE, exe);
     }
@@ -112,7 +113,7 @@ TEST_F(Program, VersionSwitchShowsTheLibraryBoxBeforeTheWindow) {
 // its success box and only then ends, with code 0.
 TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     if (!x.canPressEnter())
-        GTEST_SKIP() << "this X server cannot press keys (no XTEST)";
+        SKIP_WITHOUT(Capability::xServer, "this X server cannot press keys (no XTEST)");
     const LargeInstallation suite(std::uint64_t{512} << 20, std::nullopt);
     const fs::path installed = suite.folder / "MIGRADOR.EXE";
     fs::copy_file(MIGRATOR_EXE, installed);

@@ -1,3 +1,5 @@
+#include "ExpectedTexts.h"
+#include "WidgetImage.h"
 #include "controls/qt/TsButton.h"
 #include "controls/qt/TsLabel.h"
 #include "controls/qt/TsPanel.h"
@@ -23,16 +25,12 @@ TEST(Skinned, SectionsDefaultByKindOfControl) {
 
 // ---- Standard controls ----
 
-QImage imageOf(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 TEST(StandardControls, PaintExactlyAsTheStandardOnes) {
     TsLabel label;
     QLabel plainLabel;
     for (QLabel* l : {static_cast<QLabel*>(&label), &plainLabel}) {
         l->setGeometry(0, 0, 200, 24);
-        l->setText("Obtendo o caminho do banco");
+        l->setText(QStringView(expected::readingPath).toString());
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
     EXPECT_EQ(imageOf(label), imageOf(plainLabel));

@@ -1,4 +1,5 @@
 #include "controls/qt/TsButton.h"
+#include "WidgetImage.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,6 @@
 #include <memory>
 
 namespace {
-
-QImage imageOf(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 // ---- The push button's own drawing, under a styled and the classic look ----
 

@@ -1,4 +1,5 @@
 #include "app/qt/UPrincipal.h"
+#include "ExpectedTexts.h"
 #include "Form1Facts.h"
 #include "TempFolder.h"
 #include "app/qt/Application.h"
@@ -119,8 +120,8 @@ TEST_F(Window, EnterAndSpacePressTheButtonAndEscDoesNothing) {
 
 TEST_F(Window, ServicesReachTheControls) {
     showForm();
-    form.SetStatus(u"Obtendo o caminho do banco");
-    EXPECT_EQ(form.lbStatus->text(), "Obtendo o caminho do banco");
+    form.SetStatus(std::u16string(expected::readingPath));
+    EXPECT_EQ(form.lbStatus->text(), QStringView(expected::readingPath).toString());
     form.SetProgressMax(8);
     form.SetProgressPosition(5);
     EXPECT_EQ(form.progresso->minimum(), 0);

@@ -2,8 +2,7 @@
 
 #include "app/ApplicationRules.h"
 #include "migration/BaseFolder.h"
-#include "migration/Exception.h"
-#include "platform/Platform.h"
+#include "platform/Exception.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -82,8 +81,7 @@ bool TGuiApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 TApplication::TApplication()
-    : title_(
-          QString::fromStdU16String(ApplicationTitle(GetExeName(), platform::pathDelimiters()))) {
+    : title_(QString::fromStdU16String(ApplicationTitle(GetExeName(), PathDelimiters()))) {
     Application = this;
 }
 

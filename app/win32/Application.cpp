@@ -3,8 +3,7 @@
 #include "app/ApplicationRules.h"
 #include "app/win32/MessageDialog.h"
 #include "migration/BaseFolder.h"
-#include "migration/Exception.h"
-#include "platform/Platform.h"
+#include "platform/Exception.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -46,7 +45,7 @@ TApplication::ModalBox::~ModalBox() {
     }
 }
 
-TApplication::TApplication() : title_(ApplicationTitle(GetExeName(), platform::pathDelimiters())) {
+TApplication::TApplication() : title_(ApplicationTitle(GetExeName(), PathDelimiters())) {
     const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     Application = this;

@@ -1,6 +1,6 @@
 #include "controls/win32/TWinControl.h"
 
-#include "migration/Exception.h"
+#include "platform/Exception.h"
 
 #include <commctrl.h>
 

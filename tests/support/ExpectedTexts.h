@@ -22,6 +22,19 @@ inline constexpr std::u16string_view noFolder =
 inline constexpr std::u16string_view noWindow =
     u"Erro ao criar a janela do programa, entre em contato com o Suporte!!!";
 
+// The status line through a run, step by step.
+inline constexpr std::u16string_view loadingBackOffice = u"Carregando o arquivo Quorvane.ini";
+inline constexpr std::u16string_view readingPath = u"Obtendo o caminho do banco";
+inline constexpr std::u16string_view readingExtension = u"Obtendo a extenção do banco Quorvane.ini";
+inline constexpr std::u16string_view puttingExtension = u"Colocando a nova extenção no arquivo";
+inline constexpr std::u16string_view movingToBackup = u"Alterando nome do arquivo de Backup";
+inline constexpr std::u16string_view converting = u"Convertendo banco de GDB para FDB";
+
+// The status line while one settings file is rewritten, naming it as the run names it.
+inline std::u16string rewriting(std::u16string_view file) {
+    return u"Alterando extenção do banco no arquivo " + std::u16string(file);
+}
+
 // The error of a settings write that failed, naming the file as the run named it.
 inline std::u16string unableToWrite(std::u16string_view file) {
     return u"Unable to write to " + std::u16string(file);

@@ -1,4 +1,5 @@
 #include "LargeDatabase.h"
+#include "ExpectedTexts.h"
 #include "Text.h"
 #include "migration/PathRules.h"
 
@@ -172,20 +173,19 @@ void WindowWatch::tick(const std::u16string& status, int position, int maximum) 
 }
 
 WindowWatch::Conversion WindowWatch::conversion() const {
-    const std::u16string moving = u"Alterando nome do arquivo de Backup";
-    const std::u16string copying = u"Convertendo banco de GDB para FDB";
     Conversion seen;
     std::optional<std::size_t> first, last;
     for (std::size_t i = 0; i < ticks_.size(); ++i) {
         const Tick& t = ticks_[i];
-        if (t.status != moving && t.status != copying)
+        if (t.status != expected::movingToBackup && t.status != expected::converting)
             continue;
         first = first.value_or(i);
         last = i;
         const long long scaled = static_cast<long long>(t.position) * 8;
         if (scaled > t.maximum && scaled < 2LL * t.maximum) {
             seen.between.insert(t.position);
-            seen.movedDuringTheMove = seen.movedDuringTheMove || t.status == moving;
+            seen.movedDuringTheMove =
+                seen.movedDuringTheMove || t.status == expected::movingToBackup;
         }
     }
     // Without a tick on either side, the watch saw only part of it.

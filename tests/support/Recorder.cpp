@@ -1,4 +1,6 @@
 #include "Recorder.h"
+#include "migration/IniFiles.h"
+#include "migration/MigrationRun.h"
 
 #include <cstdio>
 
@@ -38,6 +40,15 @@ void Recorder::ShowMessage(const std::u16string& text) {
 }
 void Recorder::Terminate() {
     log("terminate");
+}
+
+std::u16string recordRun(Recorder& window, const std::u16string& baseFolder) {
+    try {
+        RunMigration(window, baseFolder);
+    } catch (const EIniFileException& error) {
+        return error.Message();
+    }
+    return {};
 }
 
 std::vector<std::string> Recorder::steps() const {

@@ -37,3 +37,8 @@ private:
 // A line of the log, as the recorder and the migration's console program write it: the
 // kind ("box", "status", "error"), then the text.
 std::string logLine(std::string_view kind, std::u16string_view text);
+
+// Runs the migration on baseFolder with window in place of the main window. A settings write
+// that fails ends the run with EIniFileException, which the program shows in its error box:
+// the result is its message, empty when the run ended by itself.
+std::u16string recordRun(Recorder& window, const std::u16string& baseFolder);

@@ -8,8 +8,8 @@
 // Without an argument it works on the folder that holds it, as the program does.
 
 #include "migration/BaseFolder.h"
-#include "migration/Exception.h"
 #include "migration/MigrationRun.h"
+#include "platform/Exception.h"
 #include "platform/Unicode.h"
 
 #include <cstdio>

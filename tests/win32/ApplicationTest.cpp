@@ -118,7 +118,7 @@ TEST(ShowMessage, ALongLineWrapsAndTheBoxStaysOnTheScreen) {
 TEST(ShowMessage, WithoutVisualStyles) {
     if (classicExpected())
         GTEST_SKIP() << "this is the child run";
-    EXPECT_EQ(runClassic("ShowMessage.*"), 0);
+    EXPECT_EQ(runClassic("ShowMessage.*-ShowMessage.WithoutVisualStyles"), 0);
 }
 
 TEST(ShowMessage, TheWindowGoesOnRepaintingBehindIt) {

@@ -1,6 +1,7 @@
 // The whole tool in this process on Win32: the real window on a real installation in a
 // temporary folder, "Iniciar" pressed as a person presses it, every box answered, until the
 // program would end.
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "FileHolder.h"
 #include "Form1Facts.h"
@@ -125,7 +126,7 @@ TEST(EndToEnd, TheWarningShowsItsLineBreaksAndNothingChanges) {
     }
 
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{inABox(expected::warning)});
-    EXPECT_EQ(tool.form.lbStatus->Text(), u"Alterando nome do arquivo de Backup");
+    EXPECT_EQ(tool.form.lbStatus->Text(), expected::movingToBackup);
     EXPECT_EQ(shownStep(tool.form), 1);
     EXPECT_EQ(suite.snapshot(), before);
 }
@@ -156,8 +157,7 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_TRUE(box.icon);
     EXPECT_EQ(box.text,
               expected::unableToWrite(suite.base() + u"Talbrix/Brenmoor/Plessgard.ini") + u".");
-    EXPECT_EQ(tool.form.lbStatus->Text(),
-              u"Alterando extenção do banco no arquivo Talbrix/Brenmoor/Plessgard.ini");
+    EXPECT_EQ(tool.form.lbStatus->Text(), expected::rewriting(u"Talbrix/Brenmoor/Plessgard.ini"));
     EXPECT_EQ(shownStep(tool.form), 3);
     EXPECT_FALSE(tool.form.sButton1->Enabled());
     EXPECT_EQ(suite.bytes(backOfficeIni.file),
@@ -200,7 +200,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
     for (const bool acrossFileSystems : {false, true}) {
         SCOPED_TRACE(acrossFileSystems ? "database on another file system" : "database beside");
         if (acrossFileSystems && !elsewhere)
-            GTEST_SKIP() << "no other file system to put the database on (Z:\\dev\\shm)";
+            SKIP_WITHOUT(Capability::otherFileSystem,
+                         "no other file system to put the database on (Z:\\dev\\shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
         Tool tool(suite);

@@ -2,6 +2,7 @@
 // 144 in a child run with the desktop's LogPixels set), its layout anew on a move to a
 // denser monitor, and the services the run takes from it.
 #include "app/win32/UPrincipal.h"
+#include "ExpectedTexts.h"
 #include "Form1Facts.h"
 #include "TempFolder.h"
 #include "Win32Support.h"
@@ -18,23 +19,11 @@
 
 namespace {
 
-std::wstring classOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 RECT placeOf(HWND control) {
     RECT r;
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-SIZE clientOf(HWND window) {
-    RECT r;
-    GetClientRect(window, &r);
-    return {r.right, r.bottom};
 }
 
 // The font the control draws with, read back from the platform. A progress bar draws no text
@@ -188,8 +177,8 @@ TEST(Window, MovedToADenserMonitorItLaysItselfOutAgain) {
 TEST(Window, ServicesReachTheControls) {
     Shown shown;
     TForm1& form = *shown.form;
-    form.SetStatus(u"Obtendo o caminho do banco");
-    EXPECT_EQ(form.lbStatus->Text(), u"Obtendo o caminho do banco");
+    form.SetStatus(std::u16string(expected::readingPath));
+    EXPECT_EQ(form.lbStatus->Text(), expected::readingPath);
     form.SetProgressMax(8);
     form.SetProgressPosition(5);
     EXPECT_EQ(form.progresso->Min(), 0);
@@ -213,7 +202,7 @@ TEST(Window, ALongStatusIsCutAtTheRightEdgeAndNothingGrows) {
     const SIZE client = clientOf(form.Handle());
     std::u16string longText;
     for (int i = 0; i < 12; ++i)
-        longText += u"Alterando extenção do banco no arquivo Talbrix/Quorvane.ini ";
+        longText += expected::rewriting(u"Talbrix/Quorvane.ini") + u" ";
     form.SetStatus(longText);
     pumpFor(50);
     EXPECT_EQ(describe(placeOf(form.lbStatus->Handle())), describe(before));

@@ -18,13 +18,19 @@ std::u16string textOf(HWND window) {
     return text;
 }
 
+} // namespace
+
 std::wstring classOf(HWND window) {
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
     return name;
 }
 
-} // namespace
+SIZE clientOf(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
 
 std::vector<HWND> dialogsOf(DWORD process) {
     struct Search {
@@ -131,18 +137,8 @@ void Boxes::answer(HWND box, Answer how) {
     }
 }
 
-namespace {
-
-SIZE clientSize(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    return {client.right, client.bottom};
-}
-
-} // namespace
-
 Picture::Picture(HWND window)
-    : Picture(clientSize(window), [window](HDC canvas) {
+    : Picture(clientOf(window), [window](HDC canvas) {
           SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas),
                        PRF_CLIENT | PRF_ERASEBKGND);
       }) {}

@@ -67,6 +67,11 @@ private:
     UINT_PTR timer_ = 0;
 };
 
+// The name of a window's class, as GetClassNameW gives it.
+std::wstring classOf(HWND window);
+// The size of a window's client area.
+SIZE clientOf(HWND window);
+
 // The visible dialog windows of a process (0: this one), in z-order.
 std::vector<HWND> dialogsOf(DWORD process);
 

@@ -1,4 +1,4 @@
-#include "migration/Exception.h"
+#include "platform/Exception.h"
 
 #include "platform/Unicode.h"
 

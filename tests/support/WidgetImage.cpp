@@ -1,0 +1,7 @@
+#include "WidgetImage.h"
+
+#include <QWidget>
+
+QImage imageOf(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
