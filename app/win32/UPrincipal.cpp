@@ -4,8 +4,8 @@
 #include "app/FormDefinition.h"
 #include "app/ProgressRules.h"
 #include "controls/TsVersion.h"
-#include "migration/Exception.h"
 #include "migration/MigrationRun.h"
+#include "platform/Exception.h"
 
 namespace {
 
