@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -100,14 +101,25 @@ TEST(Move, RenamesAndNeverReplaces) {
     EXPECT_TRUE(progress.told.empty()) << "a rename copies nothing to tell of";
 }
 
+// A folder of the test's own on the temporary folder's file system, and one on another, where
+// a move has to copy.
+class AcrossFileSystems : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto elsewhere = anotherFileSystem();
+        if (!elsewhere)
+            SKIP_WITHOUT(Capability::otherFileSystem, "no other file system to move from");
+        otherFolder.emplace(*elsewhere);
+    }
+
+    TempFolder target;
+    std::optional<TempFolder> otherFolder;
+};
+
 // A move to another file system copies, tells its progress as it goes, and removes the source
 // once the copy is whole; it never replaces what stands at the destination.
-TEST(Move, AcrossFileSystemsCopiesThenRemoves) {
-    const auto elsewhere = anotherFileSystem();
-    if (!elsewhere)
-        SKIP_WITHOUT(Capability::otherFileSystem, "no other file system to move from");
-    TempFolder target;
-    TempFolder other(*elsewhere);
+TEST_F(AcrossFileSystems, AMoveCopiesThenRemoves) {
+    const TempFolder& other = *otherFolder;
     writeBytes(other / "banco.gdb", largerThanAPiece);
 #ifndef _WIN32
     ::chmod((other / "banco.gdb").c_str(), 0640);
@@ -272,12 +284,8 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
 
 // To another volume the move is a copy: a database that another program holds is refused
 // before anything is copied, as a rename refuses it.
-TEST(Move, AcrossVolumesAFileInUseStaysAndNothingIsCopied) {
-    const auto elsewhere = anotherFileSystem();
-    if (!elsewhere)
-        SKIP_WITHOUT(Capability::otherFileSystem, "no other volume to move from");
-    TempFolder target;
-    TempFolder other(*elsewhere);
+TEST_F(AcrossFileSystems, AFileInUseStaysAndNothingIsCopied) {
+    const TempFolder& other = *otherFolder;
     writeBytes(other / "banco.gdb", largerThanAPiece);
     {
         FileHolder holder(other / "banco.gdb");
