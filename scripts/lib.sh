@@ -66,6 +66,9 @@ wine_env() {
     # Its Wine processes are let end: they would serve the next program on the display they
     # were started with, or on none.
     if [ ! -d "$WINEPREFIX" ]; then
+        # Wine makes the prefix's own folder, not the folders above it: on a fresh clone the
+        # build folder is not there yet.
+        mkdir -p "$(dirname "$WINEPREFIX")"
         timeout 300 wineboot -i >/dev/null 2>&1
         wineserver -w
     fi
