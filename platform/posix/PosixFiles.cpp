@@ -157,7 +157,7 @@ private:
 };
 
 // The disk's writeback of a copy. It is started after every step, so that the disk writes
-// one step while the next is read; and it is waited for piece by piece, one step behind, so
+// one step while the next is read; and it is waited for piece by piece, some steps behind, so
 // that the final fsync finds little left to write: on a slow disk it would otherwise hold the
 // caller for seconds with no word of progress. A wait reports a writeback error, as the fsync
 // would have, and takes it from the fsync: so every answer is looked at, and an error fails
@@ -176,8 +176,8 @@ public:
         if (pending_ == posix::copyStep && !start())
             return false;
         // Keeps pace with the disk: one piece waited for for each piece written, once the
-        // writeback started lies more than a step ahead of what has been waited for.
-        return started_ - waited_ <= static_cast<off_t>(posix::copyStep) || waitForPiece();
+        // writeback started lies more than the lag ahead of what has been waited for.
+        return started_ - waited_ <= static_cast<off_t>(posix::writebackLag) || waitForPiece();
     }
 
     // After the last piece: writes out what is left, a piece at a time, and calls between

@@ -48,6 +48,11 @@ inline constexpr std::size_t copyStep = std::size_t{64} << 20;
 inline constexpr std::size_t copyPiece = std::size_t{4} << 20;
 static_assert(copyStep % copyPiece == 0);
 
+// How far the disk's writeback may fall behind the copy before the copy waits for it, a piece
+// at a time: far enough that a disk that keeps up never holds the copy (waiting a step behind
+// cost about 5% of its time), near enough that the last flush has little left to write.
+inline constexpr std::size_t writebackLag = 4 * copyStep;
+
 // Spells a Windows-style name as a POSIX path: "\" and "/" both separate components,
 // and a component missing under its exact name takes the first entry of its folder (in
 // byte order) that matches it without regard to case. A component that matches nothing
