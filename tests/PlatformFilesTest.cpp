@@ -350,6 +350,31 @@ bool refuseSystemCalls(const std::vector<long>& calls) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+// How a copy made by copyRefusing ended: its child's exit code.
+enum CopyEnding { copied = 0, copyFailed = 1, cannotFilter = 3, refusalDidNotHold = 4 };
+
+// Copies source.gdb to destination in tmp, in a child process in which the system calls
+// refused fail with ENOSYS, as a kernel or a file system that lacks them answers.
+int copyRefusing(const TempFolder& tmp, std::u16string_view destination,
+                 const std::vector<long>& refused) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!refuseSystemCalls(refused))
+            ::_exit(cannotFilter);
+        // The refusal holds: the calls the copy makes fail as the filter says.
+        for (const long call : refused)
+            if (::syscall(call, -1, 0, -1, 0, 0, 0) != -1 || errno != ENOSYS)
+                ::_exit(refusalDidNotHold);
+        ::_exit(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(destination), false)
+                    ? copied
+                    : copyFailed);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // A copy that cannot take its source's permissions or times is not the copy asked for: it
 // fails, and leaves the destination as it was and nothing beside it.
 TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
@@ -360,21 +385,10 @@ TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
                                                   {"utimensat refused", SYS_utimensat}};
     for (const auto& [name, refused] : cases) {
         SCOPED_TRACE(name);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!refuseSystemCalls({refused}))
-                ::_exit(3);
-            ::_exit(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(u"target.fdb"), false)
-                        ? 0
-                        : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 3)
+        const int ending = copyRefusing(tmp, u"target.fdb", {refused});
+        if (ending == cannotFilter)
             GTEST_SKIP() << "this kernel lets no process filter its system calls";
-        EXPECT_EQ(WEXITSTATUS(status), 1) << "the copy passed for whole";
+        EXPECT_EQ(ending, copyFailed) << "the copy passed for whole";
         EXPECT_EQ(readBytes(tmp / "target.fdb"), "old");
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"source.gdb", "target.fdb"}));
     }
@@ -396,24 +410,10 @@ TEST(Copy, LargerThanAStepWhateverTheKernelRefuses) {
     };
     for (const auto& [name, refused] : cases) {
         SCOPED_TRACE(name);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!refuseSystemCalls(refused))
-                ::_exit(3);
-            // The refusal holds: the calls the copy makes fail as the filter says.
-            for (const long call : refused)
-                if (::syscall(call, -1, 0, -1, 0, 0, 0) != -1 || errno != ENOSYS)
-                    ::_exit(4);
-            ::_exit(platform::copyFile(tmp.name(u"source.gdb"), tmp.name(u"copy.fdb"), false) ? 0
-                                                                                              : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 3)
+        const int ending = copyRefusing(tmp, u"copy.fdb", refused);
+        if (ending == cannotFilter)
             GTEST_SKIP() << "this kernel lets no process filter its system calls";
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_EQ(ending, copied);
         EXPECT_TRUE(readBytes(tmp / "copy.fdb") == content) << "the copy's bytes differ";
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"copy.fdb", "source.gdb"}));
         fs::remove(tmp / "copy.fdb");

@@ -248,20 +248,18 @@ bool writeAll(int fd, std::string_view bytes) {
 bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     Writeback writeback(out);
     std::uint64_t done = 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(done, total);
+    };
     const auto moved = [&](std::size_t bytes) {
         done += bytes;
         if (!writeback.wrote(bytes))
             return false;
-        if (progress)
-            progress(done, total);
+        tell();
         return true;
     };
-    const auto finish = [&] {
-        return writeback.finish([&] {
-            if (progress)
-                progress(done, total);
-        });
-    };
+    const auto finish = [&] { return writeback.finish(tell); };
     for (;;) {
         const ssize_t n = ::sendfile(out, in, nullptr, writeback.nextPiece());
         if (n > 0) {
