@@ -29,10 +29,13 @@ std::size_t longestPathName();
 // True for an existing path that is not a folder; links are followed when asked.
 bool fileExists(const std::u16string& path, bool followLink);
 
-// Told how far a copy has come: bytes done of bytes in all. A copy of a large database
-// takes minutes on a slow disk; it calls this between steps that each take a few tens of
-// milliseconds, also while it waits for the disk, on the caller's own thread, so that the
-// caller can keep a window answering. Byte counts pass 4 GiB: they are 64-bit everywhere.
+// Told how far a copy has come, as it goes: bytes done of bytes in all. A copy of a large
+// database takes minutes on a slow disk, so its caller works on a thread of its own, and the
+// window's thread reads what this recorded. It may be called from a thread other than the
+// caller's, never twice at once, and it only records: the copy waits for it, so it does
+// nothing slow and no window work. The copy returns only after every call has returned. An
+// error that it throws stops the copy, which then leaves nothing behind, and reaches the
+// caller. Byte counts pass 4 GiB: they are 64-bit everywhere.
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Renames or moves a file. Never replaces an existing destination. A move to another volume

@@ -310,10 +310,10 @@ TEST(SettingsWrite, ANameTooLongForTheProfileFunctionsIsRefused) {
     EXPECT_EQ(entries(current.path()), std::vector<std::string>{});
 }
 
-// The copy's rename waits for a destination that another program holds for a moment, and
-// gives up after about two seconds.
-TEST(Copy, WaitsForADestinationHeldForAMoment) {
-    const std::pair<DWORD, bool> cases[] = {{300, true}, {10000, false}};
+// The copy's rename waits for a destination that another program holds, as a scanner holds a
+// database it reads, for up to half a minute, and then gives up, leaving nothing beside it.
+TEST(Copy, WaitsForADestinationHeldForAWhile) {
+    const std::pair<DWORD, bool> cases[] = {{300, true}, {5000, true}, {32000, false}};
     for (const auto& [heldFor, replaced] : cases) {
         SCOPED_TRACE("held for " + std::to_string(heldFor) + " ms");
         TempFolder tmp;

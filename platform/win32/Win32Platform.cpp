@@ -4,7 +4,12 @@
 #include "platform/win32/Handles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -23,47 +28,6 @@ bool holdsNul(const std::u16string& text) {
     return text.find(u'\0') != std::u16string::npos;
 }
 
-// The database is copied by a loop of our own, in pieces of this size, and the caller hears
-// how far it has come after every piece. The system's copy tells nothing under every layer
-// the tool runs on, and leaves gigabytes in the cache for one flush at the end that holds the
-// window for minutes. A piece this small stays in the processor's cache between its read and
-// its write: pieces of 1 MiB and more made the copy up to twice as slow under Wine.
-constexpr DWORD copyPiece = DWORD{256} << 10;
-
-// The copy is flushed as it goes, so that no flush has much to write: the bytes between two
-// flushes follow the disk, so that a flush takes about flushFor, from 1 MiB on a slow disk up
-// to 64 MiB on a fast one. On a disk that writes 100 MB/s a flush every 64 MiB would hold the
-// caller for 0.6 s.
-class FlushPace {
-public:
-    static constexpr ULONGLONG least = ULONGLONG{1} << 20;
-    static constexpr ULONGLONG most = ULONGLONG{64} << 20;
-    static constexpr double flushFor = 0.025;
-
-    ULONGLONG every() const { return every_; }
-
-    // Flushes file and paces the next flush by how long this one took.
-    bool flush(HANDLE file) {
-        LARGE_INTEGER frequency, before, after;
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&before);
-        if (!FlushFileBuffers(file))
-            return false;
-        QueryPerformanceCounter(&after);
-        const double took = std::max(1e-3, static_cast<double>(after.QuadPart - before.QuadPart) /
-                                               static_cast<double>(frequency.QuadPart));
-        // Gently: a flush that happens to be slow once halves the pace at most, and a fast
-        // one doubles it at most.
-        const double scale = std::clamp(flushFor / took, 0.5, 2.0);
-        every_ =
-            std::clamp(static_cast<ULONGLONG>(static_cast<double>(every_) * scale), least, most);
-        return true;
-    }
-
-private:
-    ULONGLONG every_ = ULONGLONG{8} << 20;
-};
-
 // The folder part of a name, delimiter included: a name may use either separator, or be
 // relative to a drive's current folder.
 std::u16string folderOf(const std::u16string& path) {
@@ -72,26 +36,38 @@ std::u16string folderOf(const std::u16string& path) {
 }
 
 // A virus scanner opens a file that was just written, to scan it; until it lets go, a
-// rename of that file or over it fails with a sharing or lock violation, or access denied.
-// Such a refusal is tried again, with growing pauses, for about two seconds in all.
-constexpr DWORD retryFor = 2000;
+// rename of that file or over it, or its removal, fails with a sharing or lock violation, or
+// access denied. Such a refusal is tried again, with growing pauses, for a while: about two
+// seconds for the settings and for removals. A scanner reads a database of gigabytes for
+// longer, so the rename that puts a finished copy of the database in place waits for up to
+// half a minute; its caller works on a thread of its own, and the window answers meanwhile.
+constexpr DWORD aMoment = 2000;
+constexpr DWORD aScanOfTheDatabase = 30000;
 
 bool momentaryRefusal(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
            error == ERROR_ACCESS_DENIED;
 }
 
-template <class Attempt> bool retried(Attempt attempt) {
+template <class Attempt> bool retried(Attempt attempt, DWORD patience = aMoment) {
     DWORD waited = 0;
     for (DWORD pause = 10;; pause *= 2) {
         if (attempt())
             return true;
-        if (!momentaryRefusal(GetLastError()) || waited >= retryFor)
+        if (!momentaryRefusal(GetLastError()) || waited >= patience)
             return false;
-        const DWORD nap = std::min(pause, retryFor - waited);
+        const DWORD nap = std::min(pause, patience - waited);
         Sleep(nap);
         waited += nap;
     }
+}
+
+// Removes a file of the tool's own, whatever its attributes say, once a scanner lets it go.
+bool removeFile(const std::u16string& path) {
+    return retried([&] {
+        SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
+        return DeleteFileW(wide(path)) != 0;
+    });
 }
 
 // What a power cut during an earlier run left in folder: the tool's own temporaries only.
@@ -105,17 +81,15 @@ void removeLeftovers(const std::u16string& folder) {
     do {
         const std::u16string_view name(reinterpret_cast<const char16_t*>(entry.cFileName));
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            temporaries::isTemporaryName(name)) {
-            const std::u16string path = folder + std::u16string(name);
-            SetFileAttributesW(wide(path), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(wide(path));
-        }
+            temporaries::isTemporaryName(name))
+            removeFile(folder + std::u16string(name));
     } while (FindNextFileW(search.get(), &entry));
 }
 
-// A hidden file beside the one it is to replace, removed again unless it took that file's
-// name. CopyFileW and the profile API write in place and flush nothing, so a power cut
-// would leave the file torn; this way it is written whole and flushed before it appears.
+// A file beside the one it is to replace, under a name of the tool's own, removed again
+// unless it took that file's name. CopyFileW and the profile API write in place and flush
+// nothing, so a power cut would leave the file torn; this way it is written whole and
+// flushed before it appears.
 class Temporary {
 public:
     explicit Temporary(const std::u16string& finalPath) : folder_(folderOf(finalPath)) {
@@ -124,10 +98,8 @@ public:
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
-        if (!path_.empty()) {
-            SetFileAttributesW(wide(path_), FILE_ATTRIBUTE_NORMAL);
-            retried([&] { return DeleteFileW(wide(path_)) != 0; });
-        }
+        if (!path_.empty())
+            removeFile(path_);
     }
 
     // make(name) creates the file under name, and fails with ERROR_FILE_EXISTS when the
@@ -142,8 +114,8 @@ public:
             }
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                SetFileAttributesW(wide(name), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(wide(name));
+                removeFile(name);
+                SetLastError(error);
                 return false;
             }
         }
@@ -159,20 +131,51 @@ private:
     std::u16string path_;
 };
 
-// Writes what the system holds of the file to the disk. A virus scanner may have opened
-// the file by now, as it does with every file just written; it shares everything.
-bool flushFile(const std::u16string& path) {
+// The attributes of those given that a program may set.
+DWORD settableAttributes(DWORD attributes) {
+    const DWORD settable =
+        attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                      FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY);
+    return settable != 0 ? settable : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Gives the open file attributes, leaving its times as they are.
+bool setAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = settableAttributes(attributes);
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Writes what the system holds of the file, which has the attributes given, to the disk. A
+// virus scanner may have opened the file by now, as it does with every file just written; it
+// shares everything. The flush needs a handle that may write, which a read-only file refuses:
+// such a file loses the attribute for the moment and has it back, through the same handle,
+// before the flush, which then writes the file to the disk as it is to stand.
+bool flushFile(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly &&
+        !SetFileAttributesW(wide(path), settableAttributes(attributes & ~FILE_ATTRIBUTE_READONLY)))
+        return false;
     const ScopedHandle file(CreateFileW(wide(path), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && FlushFileBuffers(file.get());
+    if (file && (!readOnly || setAttributes(file.get(), attributes)) &&
+        FlushFileBuffers(file.get()))
+        return true;
+    const DWORD error = GetLastError();
+    if (readOnly)
+        SetFileAttributesW(wide(path), settableAttributes(attributes));
+    SetLastError(error);
+    return false;
 }
 
 // Puts a file of ours in place in one rename, replacing what stands there when asked to, and
 // returns only once the rename is on the disk.
-bool moveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace = true) {
+bool moveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace = true,
+                   DWORD patience = aMoment) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    return retried([&] { return MoveFileExW(wide(from), wide(to), flags) != 0; });
+    return retried([&] { return MoveFileExW(wide(from), wide(to), flags) != 0; }, patience);
 }
 
 // The entry of its folder that a name stands for, as a search of the folder finds it.
@@ -252,99 +255,223 @@ bool tooLongForProfiles(const std::u16string& fileName) {
            folderOf(fileName).size() + temporaries::nameLength >= MAX_PATH;
 }
 
-// What CopyFileW gives a copy of its source's attributes: those a program may set.
-DWORD copiedAttributes(DWORD source) {
-    const DWORD kept =
-        source & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
-                  FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY);
-    return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
-}
+// A file larger than this is copied past the system's cache (COPY_FILE_NO_BUFFERING), as the
+// documentation recommends for very large copies: what the copy counts as done is then on its
+// way to the disk, so the progress follows the disk and the flush after the copy has nothing
+// large left to write, and gigabytes of a database do not push every other program's pages
+// out of memory. Below it the cache costs nothing worth that: even on a disk that writes
+// 100 MB/s, 64 MiB left in it are flushed in about half a second.
+constexpr ULONGLONG unbufferedFrom = ULONGLONG{64} << 20;
 
-// Copies the bytes of in, from where it stands, to out, flushing as it goes and telling
-// progress after every read, write and flush; what the last flush leaves is no more than
-// its pace. False unless all of in's size bytes came across.
-bool copyBytes(HANDLE in, HANDLE out, ULONGLONG size, const Progress& progress) {
-    const win32::PageMemory memory(
-        VirtualAlloc(nullptr, copyPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!memory)
-        return false;
-    char* const buffer = static_cast<char*>(memory.get());
-    ULONGLONG done = 0, flushed = 0;
-    FlushPace pace;
-    const auto tell = [&] {
-        if (progress)
-            progress(done, size);
-    };
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(in, buffer, copyPiece, &read, nullptr))
+// How often the size of a copy is looked at where the system tells nothing of its progress.
+constexpr std::chrono::milliseconds sampleEvery{25};
+
+// How far a copy by CopyFileExW has come, told to the caller's progress from wherever it is
+// learnt: from the copy's routine where the system calls it, and otherwise from the size of
+// the file that the copy writes, as a thread of its own samples it. Never two calls at once,
+// and never one that tells less than the last. Once the routine has been called it alone
+// tells: the system may set the size of the copy before it writes the bytes. An error that the
+// progress throws cannot cross the system's copy nor end a thread: it stops the copy, and is
+// thrown again to the caller once the copy has stopped.
+class CopyProgress {
+public:
+    CopyProgress(const Progress& progress, ULONGLONG size) : progress_(progress), size_(size) {}
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+    static DWORD CALLBACK routine(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER,
+                                  LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID self) {
+        auto& told = *static_cast<CopyProgress*>(self);
+        const std::lock_guard lock(told.mutex_);
+        told.routineTotal_ = static_cast<ULONGLONG>(total.QuadPart);
+        return told.tell(static_cast<ULONGLONG>(done.QuadPart), *told.routineTotal_)
+                   ? PROGRESS_CONTINUE
+                   : PROGRESS_CANCEL;
+    }
+
+    // The size of the copy, as sampled; false once sampling has nothing more to say. Never
+    // the whole: only the end of the copy tells that.
+    bool sampled(ULONGLONG size) {
+        const std::lock_guard lock(mutex_);
+        if (routineTotal_ || error_)
             return false;
-        if (read == 0)
-            return done == size;
-        tell();
-        DWORD written = 0;
-        if (!WriteFile(out, buffer, read, &written, nullptr) || written != read)
+        if (size < size_)
+            tell(size, size_);
+        return true;
+    }
+
+    // The copy is whole.
+    void finish() {
+        const std::lock_guard lock(mutex_);
+        const ULONGLONG total = routineTotal_.value_or(size_);
+        tell(total, total);
+    }
+
+    BOOL* cancel() { return &cancel_; }
+
+    // What the progress threw, on the caller's thread.
+    void rethrow() const {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    // False once the progress has thrown.
+    bool tell(ULONGLONG done, ULONGLONG total) {
+        if (error_)
             return false;
-        done += read;
-        tell();
-        if (done - flushed >= pace.every()) {
-            if (!pace.flush(out))
-                return false;
-            flushed = done;
-            tell();
+        const double share =
+            total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+        if (share <= told_)
+            return true;
+        told_ = share;
+        try {
+            progress_(done, total);
+            return true;
+        } catch (...) {
+            error_ = std::current_exception();
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE);
+            return false;
         }
     }
+
+    const Progress& progress_;
+    const ULONGLONG size_;
+    std::mutex mutex_;
+    std::optional<ULONGLONG> routineTotal_;
+    double told_ = -1;
+    std::exception_ptr error_;
+    BOOL cancel_ = FALSE;
+};
+
+// Samples the size of the file that a copy writes under name, every sampleEvery, on a thread
+// of its own, from construction until it goes: the caller's thread makes no file call for it.
+class SizeSampler {
+public:
+    SizeSampler(std::u16string name, CopyProgress& told)
+        : name_(std::move(name)), told_(told), thread_([this] { run(); }) {}
+    SizeSampler(const SizeSampler&) = delete;
+    SizeSampler& operator=(const SizeSampler&) = delete;
+    ~SizeSampler() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, sampleEvery, [this] { return done_; })) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            if (GetFileAttributesExW(wide(name_), GetFileExInfoStandard, &data) &&
+                !told_.sampled(ULARGE_INTEGER{{data.nFileSizeLow, data.nFileSizeHigh}}.QuadPart))
+                return;
+        }
+    }
+
+    const std::u16string name_;
+    CopyProgress& told_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    // Last: it starts once the rest is there.
+    std::thread thread_;
+};
+
+// Opens a file that a copy is to read by name: for reading, sharing only reading and its
+// removal, so that a program that has it open for writing refuses it, and none can write it
+// while the handle stays. It asks only to read, which the copy's own open has to let in as it
+// lets in any reader. Its size and attributes are the file's, a link's target's for a link.
+struct HeldSource {
+    ScopedHandle handle;
+    BY_HANDLE_FILE_INFORMATION information{};
+
+    explicit HeldSource(const std::u16string& path)
+        : handle(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr)) {
+        if (handle && !GetFileInformationByHandle(handle.get(), &information))
+            handle.reset();
+    }
+    explicit operator bool() const { return static_cast<bool>(handle); }
+    ULONGLONG size() const {
+        return ULARGE_INTEGER{{information.nFileSizeLow, information.nFileSizeHigh}}.QuadPart;
+    }
+};
+
+// Copies the source held to a new temporary made by copy, as CopyFileW copies: the bytes and
+// the other streams, the attributes and times, compression, sparseness and encryption; the
+// access list is what the folder hands down. The temporary is on the disk, whole, when this
+// returns true.
+bool copyToTemporary(const std::u16string& source, const HeldSource& held, Temporary& copy,
+                     const Progress& progress) {
+    const DWORD flags =
+        COPY_FILE_FAIL_IF_EXISTS | (held.size() > unbufferedFrom ? COPY_FILE_NO_BUFFERING : 0);
+    CopyProgress told(progress, held.size());
+    const bool copied = copy.create([&](const std::u16string& name) {
+        if (!progress)
+            return CopyFileExW(wide(source), wide(name), nullptr, nullptr, nullptr, flags) != 0;
+        const SizeSampler sampler(name, told);
+        return CopyFileExW(wide(source), wide(name), &CopyProgress::routine, &told, told.cancel(),
+                           flags) != 0;
+    });
+    if (copied && progress)
+        told.finish();
+    told.rethrow();
+    return copied && flushFile(copy.path(), held.information.dwFileAttributes);
 }
 
-// Copies the open file in to a new hidden temporary, made by copy, with what CopyFileW gives
-// a copy: the bytes, the attributes of the source and its last-write time. The temporary is
-// on the disk, whole, when this returns true.
-bool copyToTemporary(HANDLE in, DWORD attributes, Temporary& copy, const Progress& progress) {
-    ScopedHandle out;
-    if (!copy.create([&](const std::u16string& name) {
-            out.reset(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            return static_cast<bool>(out);
-        }))
+// Removes the source of a move once its copy stands under the new name. A read-only file
+// refuses its removal: it loses the attribute for it, and has it back if it stays all the same.
+bool removeSource(const std::u16string& source, DWORD attributes) {
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const ScopedHandle file(
+        CreateFileW(wide(source), DELETE | (readOnly ? FILE_WRITE_ATTRIBUTES : 0),
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file || (readOnly && !setAttributes(file.get(), attributes & ~FILE_ATTRIBUTE_READONLY)))
         return false;
-    LARGE_INTEGER size;
-    FILETIME lastWrite;
-    if (!GetFileSizeEx(in, &size) || !GetFileTime(in, nullptr, nullptr, &lastWrite) ||
-        !copyBytes(in, out.get(), static_cast<ULONGLONG>(size.QuadPart), progress) ||
-        !SetFileTime(out.get(), nullptr, nullptr, &lastWrite) || !FlushFileBuffers(out.get()))
-        return false;
-    out.reset();
-    return SetFileAttributesW(wide(copy.path()), copiedAttributes(attributes)) != 0;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove))
+        return true;
+    const DWORD error = GetLastError();
+    if (readOnly)
+        setAttributes(file.get(), attributes);
+    SetLastError(error);
+    return false;
 }
 
 // A move to another volume: the copy is made whole on the disk under the new name before the
-// source goes. The source is held from the start, sharing only reading, so that a database
-// that another program has open is refused, as a rename would be refused, before anything is
-// copied; and it can still be removed at the end, which MoveFileExW's own copy does not
-// promise: where the source cannot be removed, it leaves the copy and reports success.
+// source goes, where MoveFileExW's own copy, when the source cannot be removed, leaves the copy
+// and reports success. The source is held from the start for reading, so that no program
+// writes it meanwhile; the copy reads it by name, and whether the system's copy lets in a
+// handle of ours that may remove it is not documented, so the removal asks for its own.
 bool moveAcrossVolumes(const std::u16string& source, const std::u16string& destination,
-                       DWORD attributes, const Progress& progress) {
-    const ScopedHandle in(CreateFileW(wide(source), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in)
+                       const Progress& progress) {
+    const HeldSource held(source);
+    if (!held)
+        return false;
+    // A database that another program has open, as its server has, is refused before anything
+    // is copied, as a rename would refuse it: one open for writing refuses the handle above,
+    // one that does not share the file's removal refuses this one.
+    if (!ScopedHandle(CreateFileW(wide(source), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr)))
         return false;
     if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return false;
     }
     Temporary copy(destination);
-    if (!copyToTemporary(in.get(), attributes, copy, progress) ||
-        !moveIntoPlace(copy.path(), destination, false))
+    if (!copyToTemporary(source, held, copy, progress) ||
+        !moveIntoPlace(copy.path(), destination, false, aScanOfTheDatabase))
         return false;
     copy.keep();
-    FILE_DISPOSITION_INFO remove{TRUE};
-    if (SetFileInformationByHandle(in.get(), FileDispositionInfo, &remove, sizeof remove))
+    if (retried([&] { return removeSource(source, held.information.dwFileAttributes); }))
         return true;
     // The file stays where it was, and so the move did not happen.
     const DWORD error = GetLastError();
-    SetFileAttributesW(wide(destination), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(wide(destination));
+    removeFile(destination);
     SetLastError(error);
     return false;
 }
@@ -426,7 +553,7 @@ bool moveFile(const std::u16string& source, const std::u16string& destination,
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return MoveFileExW(wide(source), wide(destination),
                            MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
-    return moveAcrossVolumes(source, destination, attributes, progress);
+    return moveAcrossVolumes(source, destination, progress);
 }
 
 bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
@@ -443,13 +570,12 @@ bool copyFile(const std::u16string& source, const std::u16string& destination, b
         (failIfExists || (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                       FILE_ATTRIBUTE_HIDDEN)) != 0))
         return false;
-    const ScopedHandle in(CreateFileW(wide(source), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in)
+    const HeldSource held(source);
+    if (!held)
         return false;
     Temporary copy(destination);
-    if (!copyToTemporary(in.get(), attributes, copy, progress) ||
-        !moveIntoPlace(copy.path(), destination))
+    if (!copyToTemporary(source, held, copy, progress) ||
+        !moveIntoPlace(copy.path(), destination, true, aScanOfTheDatabase))
         return false;
     copy.keep();
     return true;
