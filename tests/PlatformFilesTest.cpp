@@ -2,6 +2,7 @@
 #include "FileHolder.h"
 #include "Installation.h"
 #include "LargeDatabase.h"
+#include "ProgressLog.h"
 #include "TempFolder.h"
 #include "platform/Platform.h"
 
@@ -31,26 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a copy told of its progress, in order.
-struct ProgressLog {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
-
-    platform::Progress listener() {
-        return [this](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); };
-    }
-
-    // Whether it went up to size, step by step, never back, and always out of size.
-    bool wentTheWholeWay(std::uint64_t size) const {
-        std::uint64_t last = 0;
-        for (const auto& [done, total] : told) {
-            if (total != size || done < last || done > size)
-                return false;
-            last = done;
-        }
-        return !told.empty() && last == size;
-    }
-};
 
 // Larger than two pieces of a copy, ending in part of one.
 const std::string largerThanAPiece = Suite::databaseContent((std::size_t{9} << 20) + 4099);

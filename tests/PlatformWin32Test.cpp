@@ -6,6 +6,7 @@
 #include "ExpectedTexts.h"
 #include "Installation.h"
 #include "LargeDatabase.h"
+#include "ProgressLog.h"
 #include "Recorder.h"
 #include "TempFolder.h"
 #include "migration/IniFiles.h"
@@ -331,12 +332,89 @@ TEST(Copy, WaitsForADestinationHeldForAWhile) {
     }
 }
 
-// A copy of more than one of the steps after which it is flushed, ending in part of a piece.
+// The copy is the system's, and keeps what the system's copy keeps of its source: the
+// attributes and the last-write time, read-only too, which the flush before the rename takes
+// off for a moment and puts back; over an existing destination as well.
+TEST(Copy, KeepsTheSourcesAttributesAndTime) {
+    const std::pair<const char*, DWORD> cases[] = {
+        {"archive", FILE_ATTRIBUTE_ARCHIVE},
+        {"read-only", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"read-only, hidden and system", keptAttributes},
+    };
+    for (const auto& [what, attributes] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder tmp;
+        const fs::path source = tmp / "banco.gdb";
+        writeBytes(source, "database");
+        writeBytes(tmp / "BANCO.FDB", "old");
+        fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(24 * 30));
+        ASSERT_TRUE(SetFileAttributesW(source.c_str(), attributes));
+        ASSERT_EQ(attributesOf(source), attributes) << "the file system does not hold them";
+
+        EXPECT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
+        EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), "database");
+        EXPECT_EQ(attributesOf(tmp / "BANCO.FDB"), attributes);
+        EXPECT_EQ(fs::last_write_time(tmp / "BANCO.FDB"), fs::last_write_time(source));
+        EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+        for (const auto& file : {source, tmp / "BANCO.FDB"})
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The file's other streams come along, as with the system's copy; its access list is what
+// its folder hands down to a new file, not its source's.
+TEST(Copy, KeepsTheOtherStreamsAndTakesItsFoldersAccess) {
+    TempFolder tmp;
+    const fs::path source = tmp / "banco.gdb";
+    writeBytes(source, "database");
+    writeBytes(tmp / "new.fdb", "");
+    const auto handedDown = accessOf(tmp / "new.fdb");
+    const bool narrowed = narrowAccess(source) && accessOf(source) != handedDown;
+    // A layer without streams may take the stream's name for a file's of its own.
+    const std::wstring stream = L":notas";
+    const auto before = entries(tmp.path());
+    bool streamWritten = false;
+    {
+        const ScopedHandle notes(CreateFileW((source.wstring() + stream).c_str(), GENERIC_WRITE, 0,
+                                             nullptr, CREATE_NEW, 0, nullptr));
+        DWORD written = 0;
+        streamWritten =
+            notes && WriteFile(notes.get(), "notes", 5, &written, nullptr) && written == 5;
+    }
+    const bool streams = streamWritten && entries(tmp.path()) == before;
+    if (!streams)
+        fs::remove(source.wstring() + stream);
+
+    ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
+    EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), "database");
+    if (streams)
+        EXPECT_EQ(readBytes((tmp / "BANCO.FDB").wstring() + stream), "notes");
+    else
+        std::printf("[          ] other streams: not shown, this file system holds none: %s\n",
+                    streamWritten ? "a stream's name makes a file of its own"
+                                  : "a stream cannot be made");
+    if (narrowed)
+        EXPECT_EQ(accessOf(tmp / "BANCO.FDB"), handedDown);
+    else
+        std::printf("[          ] the folder's access list: not shown, a narrowed one "
+                    "cannot be told from it here\n");
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb", "new.fdb"}));
+}
+
+// A copy large enough to go past the system's cache, ending in part of a sector; its progress
+// goes the whole way, never back. The system tells nothing of it under some layers: there the
+// progress comes from the copy's size.
 TEST(Copy, ALargeDatabaseComesOutWhole) {
     TempFolder tmp;
     const std::string content = Suite::databaseContent((std::size_t{64} << 20) + 4099);
     writeBytes(tmp / "banco.gdb", content);
-    ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
+    ProgressLog progress;
+    ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false,
+                                   progress.listener()));
+    std::printf("[          ] progress told %zu times, %zu of them between none and all\n",
+                progress.told.size(), progress.between());
+    EXPECT_TRUE(progress.wentTheWholeWay(content.size()));
     EXPECT_TRUE(readBytes(tmp / "BANCO.FDB") == content) << "the copy's bytes differ";
     EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
 }
@@ -362,14 +440,17 @@ TEST(Conversion, ADatabasePast4GiBComesOutWholeAndTheBarMovesTheWholeWay) {
     EXPECT_EQ(suite.damage(), std::vector<std::string>{});
     // Past 4 GiB a count of 32 bits would start again from nothing: the bar would go back.
     double last = 0;
+    std::size_t moves = 0;
     for (const std::string& call : window.calls) {
         if (!call.starts_with("between 1 "))
             continue;
         const double share = std::stod(call.substr(10));
         EXPECT_GE(share, last) << call;
+        moves += share > last;
         last = share;
     }
     EXPECT_GT(last, 0.9) << "the bar stopped short";
+    EXPECT_GE(moves, 5u) << "the bar did not move with the copy";
 }
 
 // The lines that the migration's console program printed, run as driver.
