@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -122,6 +123,41 @@ TEST_F(AcrossFileSystems, AMoveCopiesThenRemoves) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 #endif
     EXPECT_EQ(entries(target.path()), (std::vector<std::string>{"moved.gdb", "taken.gdb"}));
+}
+
+// A read-only source moves as a rename would move it, and its copy stays read-only.
+TEST_F(AcrossFileSystems, AReadOnlySourceMoves) {
+    const TempFolder& other = *otherFolder;
+    const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    writeBytes(other / "banco.gdb", largerThanAPiece);
+    fs::permissions(other / "banco.gdb", writable, fs::perm_options::remove);
+
+    EXPECT_TRUE(platform::moveFile(other.name(u"banco.gdb"), target.name(u"moved.gdb")));
+    EXPECT_FALSE(fs::exists(other / "banco.gdb"));
+    EXPECT_TRUE(readBytes(target / "moved.gdb") == largerThanAPiece);
+    EXPECT_EQ(fs::status(target / "moved.gdb").permissions() & writable, fs::perms::none);
+    EXPECT_EQ(entries(target.path()), std::vector<std::string>{"moved.gdb"});
+    fs::permissions(target / "moved.gdb", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// An error that the progress throws stops the copy, reaches the caller, and leaves the
+// destination as it was and nothing beside it; a move leaves its source where it was.
+TEST_F(AcrossFileSystems, AProgressThatThrowsStopsTheCopyAndLeavesNothing) {
+    const TempFolder& other = *otherFolder;
+    writeBytes(other / "banco.gdb", largerThanAPiece);
+    writeBytes(target / "banco.fdb", "old");
+    const platform::Progress throwing = [](std::uint64_t, std::uint64_t) {
+        throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(
+        platform::copyFile(other.name(u"banco.gdb"), target.name(u"banco.fdb"), false, throwing),
+        std::runtime_error);
+    EXPECT_EQ(readBytes(target / "banco.fdb"), "old");
+    EXPECT_THROW(platform::moveFile(other.name(u"banco.gdb"), target.name(u"moved.gdb"), throwing),
+                 std::runtime_error);
+    EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
+    EXPECT_EQ(entries(target.path()), std::vector<std::string>{"banco.fdb"});
+    EXPECT_EQ(entries(other.path()), std::vector<std::string>{"banco.gdb"});
 }
 
 TEST(Copy, TellsItsProgressUpToTheWholeSize) {
@@ -263,18 +299,80 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
     EXPECT_TRUE(platform::fileExists(tmp.name(u"banco.gdb"), true));
 }
 
-// To another volume the move is a copy: a database that another program holds is refused
-// before anything is copied, as a rename refuses it.
+// To another volume the move is a copy: a database that another program holds open for
+// writing, or without sharing its removal, is refused before anything is copied, as a rename
+// refuses it. One that is only read by a program that shares its removal, as a scanner reads
+// it, moves; its name goes once the program lets go.
 TEST_F(AcrossFileSystems, AFileInUseStaysAndNothingIsCopied) {
     const TempFolder& other = *otherFolder;
-    writeBytes(other / "banco.gdb", largerThanAPiece);
-    {
-        FileHolder holder(other / "banco.gdb");
-        ASSERT_TRUE(holder.holding());
-        EXPECT_FALSE(platform::moveFile(other.name(u"banco.gdb"), target.name(u"backup.gdb")));
+    struct Holder {
+        const char* what;
+        DWORD access, sharing;
+        bool moves;
+    };
+    const Holder holders[] = {
+        {"open without sharing", GENERIC_READ | GENERIC_WRITE, 0, false},
+        {"open for writing, sharing everything", GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {"read, sharing all but its removal", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         false},
+        {"read, sharing reading and its removal", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+         true},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        writeBytes(other / "banco.gdb", largerThanAPiece);
+        ProgressLog progress;
+        {
+            const platform::win32::ScopedHandle held(CreateFileW((other / "banco.gdb").c_str(),
+                                                                 h.access, h.sharing, nullptr,
+                                                                 OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+            EXPECT_EQ(platform::moveFile(other.name(u"banco.gdb"), target.name(u"backup.gdb"),
+                                         progress.listener()),
+                      h.moves);
+        }
+        EXPECT_EQ(progress.told.empty(), !h.moves) << "refused only after copying";
+        EXPECT_EQ(fs::exists(other / "banco.gdb"), !h.moves);
+        if (h.moves) {
+            EXPECT_TRUE(readBytes(target / "backup.gdb") == largerThanAPiece);
+            EXPECT_EQ(entries(target.path()), std::vector<std::string>{"backup.gdb"});
+            fs::remove(target / "backup.gdb");
+        } else {
+            EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
+            EXPECT_EQ(entries(target.path()), std::vector<std::string>{});
+        }
     }
-    EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
-    EXPECT_EQ(entries(target.path()), std::vector<std::string>{});
+}
+
+// A source that cannot go once its copy is in place, because another program opened it
+// meanwhile without sharing its removal, stays where it was, as it was, read-only too; the
+// copy goes, and the move fails.
+TEST_F(AcrossFileSystems, ASourceThatCannotGoStaysAndItsCopyGoes) {
+    const TempFolder& other = *otherFolder;
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        writeBytes(other / "banco.gdb", largerThanAPiece);
+        if (readOnly) {
+            ASSERT_TRUE(SetFileAttributesW((other / "banco.gdb").c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const DWORD attributes = GetFileAttributesW((other / "banco.gdb").c_str());
+        platform::win32::ScopedHandle reader;
+        const platform::Progress opening = [&](std::uint64_t, std::uint64_t) {
+            if (!reader)
+                reader.reset(CreateFileW((other / "banco.gdb").c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        };
+        EXPECT_FALSE(
+            platform::moveFile(other.name(u"banco.gdb"), target.name(u"backup.gdb"), opening));
+        EXPECT_TRUE(reader) << "the copy's source could not be opened during the copy";
+        reader.reset();
+        EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
+        EXPECT_EQ(GetFileAttributesW((other / "banco.gdb").c_str()), attributes);
+        EXPECT_EQ(entries(other.path()), std::vector<std::string>{"banco.gdb"});
+        EXPECT_EQ(entries(target.path()), std::vector<std::string>{});
+        SetFileAttributesW((other / "banco.gdb").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 #else
