@@ -1,8 +1,9 @@
 // The Windows program's copy of one file against the system's own, CopyFileExW, followed by
 // FlushFileBuffers, which makes it as durable as ours; both in this process, on a source in
-// the system's cache, as the database is when the run copies it.
+// the system's cache, as the database is when the run copies it. Given the copy-file program
+// of an earlier build, also this build's copy-file against it, each as a process of its own.
 //
-//   copy-bench-windows FOLDER SIZE_MIB
+//   copy-bench-windows FOLDER SIZE_MIB [EARLIER_COPY_FILE]
 
 #include "Rounds.h"
 #include "platform/Platform.h"
@@ -32,6 +33,28 @@ bool writePattern(const std::wstring& path, std::size_t size) {
     return ok;
 }
 
+// Runs program with the arguments given, as a process of its own; true when it ends with 0.
+bool runProgram(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring command = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started))
+        return false;
+    const ScopedHandle process(started.hProcess), thread(started.hThread);
+    DWORD code = 1;
+    return WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0 &&
+           GetExitCodeProcess(process.get(), &code) && code == 0;
+}
+
+// The folder of this program, where its build put copy-file.
+std::wstring ownFolder() {
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
 template <typename Copy> bench::Run timed(Copy copy) {
     const auto start = std::chrono::steady_clock::now();
     const bool ok = copy();
@@ -42,8 +65,8 @@ template <typename Copy> bench::Run timed(Copy copy) {
 
 int wmain(int argc, wchar_t** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: copy-bench-windows FOLDER SIZE_MIB\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: copy-bench-windows FOLDER SIZE_MIB [EARLIER_COPY_FILE]\n");
         return 2;
     }
     const std::wstring folder = argv[1];
@@ -86,11 +109,26 @@ int wmain(int argc, wchar_t** argv) {
              });
          }}};
     const bench::Comparison c = bench::compare(ours, peers, rounds);
+    bool ok = c.ok;
+    if (ok)
+        bench::print(c, "ours", peers);
+    if (ok && argc == 4) {
+        const std::wstring arguments = L"\"" + source + L"\" \"" + copy + L"\"";
+        const auto process = [&](const std::wstring& program) {
+            return [&, program] { return timed([&] { return runProgram(program, arguments); }); };
+        };
+        std::printf("== the same copy, as a process, against an earlier build's\n");
+        const bench::Contender oursAlone{"ours, as a process", fresh,
+                                         process(ownFolder() + L"copy-file.exe")};
+        const std::vector<bench::Contender> earlier{
+            {"the earlier build's", fresh, process(argv[3])}};
+        const bench::Comparison e = bench::compare(oursAlone, earlier, rounds);
+        ok = e.ok;
+        if (ok)
+            bench::print(e, oursAlone.name, earlier);
+    }
     fresh();
     DeleteFileW(marker.c_str());
     DeleteFileW(source.c_str());
-    if (!c.ok)
-        return 1;
-    bench::print(c, "ours", peers);
-    return 0;
+    return ok ? 0 : 1;
 }
