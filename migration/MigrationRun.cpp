@@ -133,7 +133,7 @@ private:
         const std::u16string backup = name(names::backupDatabase);
         // Better not to start than to move the database and copy for minutes until the disk
         // is full: every step back is a risk of its own.
-        if (const auto shortage = spaceLacking(databaseFile, backup, newFile)) {
+        if (const auto shortage = spaceLacking(databaseFile, backup)) {
             end(InsufficientSpaceText(shortage->volume, shortage->needed, shortage->available));
             return false;
         }
@@ -190,11 +190,12 @@ private:
     // database's room back for the copy. A file system needs room of its own beside a file's
     // bytes. What cannot be known here is not guarded: the copy still fails safely.
     static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
-                                                const std::u16string& backup,
-                                                const std::u16string& newFile) {
+                                                const std::u16string& backup) {
         const bool fromDatabase = platform::fileExists(databaseFile, true);
         const auto size = platform::fileSize(fromDatabase ? databaseFile : backup);
-        const auto target = platform::diskSpace(newFile);
+        // The new name lies in the database's folder, which the database's own path spells
+        // as its user does, rather than in capitals.
+        const auto target = platform::diskSpace(databaseFile);
         if (!size || !target)
             return std::nullopt;
         std::vector<std::pair<platform::DiskSpace, std::uint64_t>> writes;

@@ -221,8 +221,8 @@ TEST(FaultInjection, AConversionThatCannotFitDoesNotStartUnderWine) {
                                       lines.push_back(line);
                                   return lines;
                               },
-                              wineFolderName,
-                              [](const fs::path&) { return std::u16string(u"Z:\\"); }});
+                              // Wine names the mount folder as a volume of its own.
+                              wineFolderName, wineFolderName});
 }
 
 TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {

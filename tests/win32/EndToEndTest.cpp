@@ -10,6 +10,7 @@
 #include "Recorder.h"
 #include "Win32Support.h"
 #include "app/win32/UPrincipal.h"
+#include "migration/PathRules.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,38 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
     for (const auto* s : allSettingsFiles)
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
+}
+
+// On a server and its terminals the settings name the database through the database server:
+// the server, named here as localhost, converts the file it holds; a terminal, which holds none,
+// moves its settings to the new name. Both keep the host in what they write.
+TEST(EndToEnd, AServerAndATerminalOfItEachEndWell) {
+    const std::pair<const char*, std::u16string> machines[] = {{"server", u"localhost:"},
+                                                               {"terminal", u"192.168.0.10:"}};
+    for (const auto& [machine, host] : machines) {
+        SCOPED_TRACE(machine);
+        const bool server = std::string_view(machine) == "server";
+        Installation suite;
+        suite.addModules(true, true, true);
+        if (server)
+            suite.addDatabase();
+        const std::u16string value = host + suite.databasePath();
+        suite.addAllSettings(value);
+        Tool tool(suite);
+        tool.pressAndRun();
+
+        EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
+        EXPECT_EQ(shownStep(tool.form), 8);
+        EXPECT_FALSE(suite.exists(Installation::databaseName));
+        EXPECT_EQ(suite.exists(Installation::backupName), server);
+        EXPECT_EQ(suite.exists(Installation::newDatabaseName), server);
+        if (server) {
+            EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
+        }
+        for (const auto* s : allSettingsFiles)
+            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, NewDatabasePath(value)))
+                << utf8(s->file);
+    }
 }
 
 TEST(EndToEnd, ADoubleClickRunsTheMigrationOnce) {
