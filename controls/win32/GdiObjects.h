@@ -42,21 +42,21 @@ private:
 // A device context of the program's own, from CreateCompatibleDC; deleted with DeleteDC.
 struct MemoryContext {
     using Type = HDC;
-    static HDC nothing() { return nullptr; }
-    static bool holdsNothing(HDC dc) { return dc == nullptr; }
-    static void giveBack(HDC dc) { DeleteDC(dc); }
+    static HDC invalid() noexcept { return nullptr; }
+    static bool valid(HDC dc) noexcept { return dc != nullptr; }
+    static void close(HDC dc) noexcept { DeleteDC(dc); }
 };
-using MemoryDC = platform::win32::Scoped<MemoryContext>;
+using MemoryDC = platform::Scoped<MemoryContext>;
 
 // An object of the program's own, a font or a bitmap; deleted with DeleteObject. It must not
 // be selected into a device context by then: a Selection made after it goes before it.
 template <class Object> struct MadeObject {
     using Type = Object;
-    static Object nothing() { return nullptr; }
-    static bool holdsNothing(Object object) { return object == nullptr; }
-    static void giveBack(Object object) { DeleteObject(object); }
+    static Object invalid() noexcept { return nullptr; }
+    static bool valid(Object object) noexcept { return object != nullptr; }
+    static void close(Object object) noexcept { DeleteObject(object); }
 };
-template <class Object> using GdiObject = platform::win32::Scoped<MadeObject<Object>>;
+template <class Object> using GdiObject = platform::Scoped<MadeObject<Object>>;
 
 // An object selected into a device context for as long as this lives; the one it replaced is
 // selected again when it goes, as GDI wants of a context that is used again or deleted.

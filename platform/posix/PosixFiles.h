@@ -3,6 +3,8 @@
 // Pieces of the POSIX backend that its names, its file functions and its profile files
 // share.
 
+#include "platform/Scoped.h"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -10,30 +12,18 @@
 #include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
-#include <utility>
 
 namespace platform::posix {
 
-// Owns a file descriptor, closed when it goes, on every way out of the code that holds it.
-// The backend and its tests hold every descriptor in one.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
+// A file descriptor, given back by close; -1 holds nothing. The backend holds every
+// descriptor in a FileDescriptor.
+struct Descriptor {
+    using Type = int;
+    static int invalid() noexcept { return -1; }
+    static bool valid(int fd) noexcept { return fd >= 0; }
+    static void close(int fd) noexcept { ::close(fd); }
 };
+using FileDescriptor = Scoped<Descriptor>;
 
 // A copy starts the disk's writeback after every step of this many bytes. With the source
 // in the page cache, as the database is right after the run has moved it, 64 MiB steps
