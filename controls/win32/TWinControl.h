@@ -39,7 +39,7 @@ public:
 private:
     LOGFONTW request_{};
     int height_;
-    GdiObject<HFONT> handle_;
+    gdi::Object<HFONT> handle_;
 };
 
 // Where an error that escapes one of our window procedures ends: no C++ error may unwind
