@@ -14,6 +14,7 @@
 #else
 #include "platform/posix/PosixFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -140,6 +141,20 @@ TEST(ScopedTest, ADescriptorOfMinusOneHoldsNothing) {
     EXPECT_FALSE(Owner().valid());
     EXPECT_EQ(Owner().get(), -1);
     EXPECT_FALSE(Owner(-1).valid());
+}
+
+// closedir gives back the descriptor under the listing too.
+TEST(ScopedTest, AFolderListingClosesItsDescriptor) {
+    TempFolder folder;
+    int fd = -1;
+    {
+        const platform::posix::FolderListing listing(::opendir(folder.path().c_str()));
+        ASSERT_TRUE(listing.valid());
+        fd = ::dirfd(listing.get());
+        ASSERT_TRUE(isOpen(fd));
+    }
+    EXPECT_FALSE(isOpen(fd));
+    EXPECT_FALSE(platform::posix::FolderListing(::opendir((folder / "missing").c_str())).valid());
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include "platform/Scoped.h"
 
 #include <cstddef>
+#include <dirent.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,16 @@ struct Descriptor {
     static void close(int fd) noexcept { ::close(fd); }
 };
 using FileDescriptor = Scoped<Descriptor>;
+
+// A folder's listing from opendir or fdopendir, given back by closedir (which closes the
+// descriptor under it too).
+struct Listing {
+    using Type = DIR*;
+    static DIR* invalid() noexcept { return nullptr; }
+    static bool valid(DIR* dir) noexcept { return dir != nullptr; }
+    static void close(DIR* dir) noexcept { ::closedir(dir); }
+};
+using FolderListing = Scoped<Listing>;
 
 // A copy starts the disk's writeback after every step of this many bytes. With the source
 // in the page cache, as the database is right after the run has moved it, 64 MiB steps
