@@ -136,6 +136,22 @@ TEST(ScopedTest, AKernelHandleHoldsNothingByNullOrInvalidValue) {
     EXPECT_FALSE(Owner(nullptr).valid());
     EXPECT_FALSE(Owner(INVALID_HANDLE_VALUE).valid());
 }
+
+// A file made only to be there: the handle is closed before the call returns, so the file can
+// at once be opened by one that shares it with nobody.
+TEST(ScopedTest, CloseAtOnceClosesWhatWasMadeAndTellsWhetherItWas) {
+    TempFolder folder;
+    const fs::path file = folder / "made";
+    const auto create = [&] {
+        return CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    };
+    EXPECT_TRUE(platform::win32::closeAtOnce(create()));
+    EXPECT_TRUE(fs::exists(file));
+    const Owner alone(
+        CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(alone.valid()) << "the made file is still open";
+    EXPECT_FALSE(platform::win32::closeAtOnce(create())) << "made twice";
+}
 #else
 TEST(ScopedTest, ADescriptorOfMinusOneHoldsNothing) {
     EXPECT_FALSE(Owner().valid());

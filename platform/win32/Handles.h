@@ -26,6 +26,13 @@ struct KernelHandle {
 };
 using ScopedHandle = Scoped<KernelHandle>;
 
+// Closes a handle at once, where it was wanted only for what making it did (a new file
+// created, a process started); tells whether there was one to close.
+inline bool closeAtOnce(HANDLE handle) {
+    const ScopedHandle made(handle);
+    return made.valid();
+}
+
 // A directory search of FindFirstFileW, given back by FindClose.
 struct DirectorySearch {
     using Type = HANDLE;
