@@ -8,9 +8,6 @@
 
 #include "platform/Scoped.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace gdi {

@@ -6,9 +6,6 @@
 
 #include "platform/Scoped.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace platform::win32 {
