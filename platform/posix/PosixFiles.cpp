@@ -49,17 +49,16 @@ bool syncFolders(const std::string& first, const std::string& second) {
 // Hidden temporaries that a crash left in folder, where the file system has no O_TMPFILE;
 // each can be as large as the database. Only names of the tool's own form are touched.
 void removeLeftovers(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+    const posix::FolderListing dir(::opendir(folder.c_str()));
     if (!dir)
         return;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         struct stat st;
         if (temporaries::isTemporaryName(std::string_view(entry->d_name)) &&
-            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 // Where the file system allows, the file has no name until it is complete, so a crash

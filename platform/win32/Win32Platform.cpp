@@ -533,9 +533,8 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
             if (exists)
                 return CopyFileExW(wide(fileName), wide(name), nullptr, nullptr, nullptr,
                                    COPY_FILE_FAIL_IF_EXISTS) != 0;
-            return static_cast<bool>(
-                ScopedHandle(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_HIDDEN, nullptr)));
+            return win32::closeAtOnce(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
         }))
         return false;
     const std::u16string& temporary = edited.path();
