@@ -22,3 +22,8 @@ std::u16string MessageBoxText(std::u16string_view text, std::u16string_view line
 // nothing to show, and ends.
 inline constexpr std::u16string_view MainWindowErrorText =
     u"Erro ao criar a janela do programa, entre em contato com o Suporte!!!";
+
+// Why the session should not end yet, as Windows shows it to a user who logs off or restarts
+// while the database is being converted.
+inline constexpr std::u16string_view SessionEndBlockedText =
+    u"Convertendo o banco de dados. Aguarde o fim da conversão.";

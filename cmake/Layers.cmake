@@ -21,10 +21,12 @@ function(migrator_headers target folder)
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
          ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   endif()
-  # Links left by an earlier configuration that published more would still be found.
-  file(GLOB stale ${root}/${folder}/*.h)
-  if(stale)
-    file(REMOVE ${stale})
+  # Links left by an earlier configuration that published more would still be found: each
+  # folder of links is emptied when a configuration first fills it.
+  get_property(filled GLOBAL PROPERTY MIGRATOR_HEADER_ROOTS)
+  if(NOT root IN_LIST filled)
+    file(REMOVE_RECURSE ${root})
+    set_property(GLOBAL APPEND PROPERTY MIGRATOR_HEADER_ROOTS ${root})
   endif()
   foreach(header IN LISTS headers)
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})

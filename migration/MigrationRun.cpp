@@ -1,13 +1,18 @@
 #include "migration/MigrationRun.h"
 
+#include "migration/DiskSpaceText.h"
 #include "migration/IniFiles.h"
+#include "migration/LongWork.h"
 #include "migration/PathRules.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,53 +57,6 @@ const std::u16string noBaseFolderText =
 const std::u16string databaseInUseText =
     u"ATENÇÃO! \r\rNão foi possivel relizar os procedimentos de conversão!\r\r"
     u" Feche todas as conexões ao banco de dados!!!";
-
-// The database's move, where it has to copy, and its copy take minutes for a large database
-// on a slow disk, and Windows offers to end a window that has not answered for five seconds.
-// So while they go the window is pumped at least every pumpEvery, and the bar moves from
-// one step to the next with the share of the bytes done.
-class LongWork {
-public:
-    static constexpr std::chrono::milliseconds pumpEvery{50};
-
-    LongWork(WindowServices& window, int position) : window_(window), position_(position) {}
-
-    // The progress of a part of the work that takes the share of the step from "from" to "to".
-    platform::Progress part(double from, double to) {
-        return [this, from, to](std::uint64_t done, std::uint64_t total) {
-            if (!due())
-                return;
-            const double share =
-                total == 0 ? 1.0
-                           : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
-            window_.SetProgressBetween(position_, from + (to - from) * share);
-            window_.ProcessMessages();
-        };
-    }
-
-    // For work that takes the run no further: the window answers and the bar stays.
-    platform::Progress standingStill() {
-        return [this](std::uint64_t, std::uint64_t) {
-            if (due())
-                window_.ProcessMessages();
-        };
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    bool due() {
-        const auto now = Clock::now();
-        if (now - lastPump_ < pumpEvery)
-            return false;
-        lastPump_ = now;
-        return true;
-    }
-
-    WindowServices& window_;
-    const int position_;
-    Clock::time_point lastPump_ = Clock::now();
-};
 
 class Run {
 public:
@@ -160,7 +118,10 @@ private:
         window_.SetStatus(u"Colocando a nova extenção no arquivo");
         const std::u16string newPath = NewDatabasePath(databasePath);
 
-        if (gdb && !platform::fileExists(newPath, true) && !convert(databasePath, newPath))
+        // Every file operation on the database takes the file that its path names here: the
+        // settings of a server and of its terminals may name it through the database server.
+        if (gdb && !platform::fileExists(LocalDatabaseFile(newPath), true) &&
+            !convert(LocalDatabaseFile(databasePath), LocalDatabaseFile(newPath)))
             return false;
         write(backOfficeRow, newPath);
         return true;
@@ -168,29 +129,44 @@ private:
 
     // Moves the database to the backup name and copies it to its new name. False when
     // the run has ended here; then no settings file has been written.
-    bool convert(const std::u16string& databasePath, const std::u16string& newPath) {
+    bool convert(const std::u16string& databaseFile, const std::u16string& newFile) {
+        const std::u16string backup = name(names::backupDatabase);
+        // Better not to start than to move the database and copy for minutes until the disk
+        // is full: every step back is a risk of its own.
+        if (const auto shortage = spaceLacking(databaseFile, backup)) {
+            end(InsufficientSpaceText(shortage->volume, shortage->needed, shortage->available));
+            return false;
+        }
         // The move copies only to another volume, and then as many bytes as the copy after
         // it: each takes half of the way to the next step.
         LongWork work(window_, 1);
         bool moved = false;
         try {
             window_.SetStatus(u"Alterando nome do arquivo de Backup");
-            bool moveCopied = false;
-            const platform::Progress moving = work.part(0, 0.5);
-            moved = platform::moveFile(databasePath, name(names::backupDatabase),
-                                       [&](std::uint64_t done, std::uint64_t total) {
-                                           moveCopied = true;
-                                           moving(done, total);
-                                       });
-            // The move's own answer cannot tell a database in use from one already moved
-            // by an earlier run; what stands at its name afterwards can.
-            if (platform::fileExists(databasePath, true)) {
+            moved = work.run(0, 0.5, [&](const LongWork::Progress& progress) {
+                return platform::moveFile(databaseFile, backup, progress);
+            });
+            const bool moveCopied = work.toldProgress();
+            // A move that failed cannot tell a database in use from one already moved by an
+            // earlier run; what stands at its name afterwards can. One that succeeded is
+            // judged by its own answer: the old name may linger a while, where another
+            // program held the file with its removal shared.
+            if (!moved && platform::fileExists(databaseFile, true)) {
                 end(databaseInUseText);
                 return false;
             }
             window_.SetStatus(u"Convertendo banco de GDB para FDB");
-            if (platform::copyFile(name(names::backupDatabase), newPath, false,
-                                   work.part(moveCopied ? 0.5 : 0, 1))) {
+            const bool copied =
+                moved || platform::fileExists(backup, true)
+                    ? work.run(moveCopied ? 0.5 : 0, 1,
+                               [&](const LongWork::Progress& progress) {
+                                   return platform::copyFile(backup, newFile, false, progress);
+                               })
+                    // Nothing to convert on this machine: a terminal of a server, whose
+                    // settings still move to the new name. Only where the system says so,
+                    // though: a database that cannot be looked at is not missing.
+                    : platform::fileAbsent(databaseFile) && platform::fileAbsent(backup);
+            if (copied) {
                 window_.SetProgressPosition(2);
                 window_.ProcessMessages();
                 return true;
@@ -198,9 +174,55 @@ private:
         } catch (...) {
         }
         if (moved)
-            putBack(databasePath, work);
+            putBack(databaseFile, backup, work);
         end(conversionErrorText);
         return false;
+    }
+
+    // Where the conversion would not fit: the volume, the bytes it needs there, the bytes free.
+    struct Shortage {
+        std::u16string volume;
+        std::uint64_t needed, available;
+    };
+
+    // The copy needs the database's size on the volume of its new name, and the move as much
+    // on the backup's where it has to copy to get there; a volume that the move leaves has the
+    // database's room back for the copy. A file system needs room of its own beside a file's
+    // bytes. What cannot be known here is not guarded: the copy still fails safely.
+    static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
+                                                const std::u16string& backup) {
+        const bool fromDatabase = platform::fileExists(databaseFile, true);
+        const auto size = platform::fileSize(fromDatabase ? databaseFile : backup);
+        // The new name lies in the database's folder, which the database's own path spells
+        // as its user does, rather than in capitals.
+        const auto target = platform::diskSpace(databaseFile);
+        if (!size || !target)
+            return std::nullopt;
+        std::vector<std::pair<platform::DiskSpace, std::uint64_t>> writes;
+        const auto write = [&](const platform::DiskSpace& disk, std::uint64_t bytes) {
+            for (auto& [known, total] : writes)
+                if (known.volume == disk.volume) {
+                    total += bytes;
+                    return;
+                }
+            writes.emplace_back(disk, bytes);
+        };
+        std::uint64_t copied = *size;
+        if (fromDatabase) {
+            const auto from = platform::diskSpace(databaseFile);
+            const auto to = platform::diskSpace(backup);
+            if (from && to && from->volume != to->volume) {
+                write(*to, *size);
+                if (target->volume == from->volume)
+                    copied = 0;
+            }
+        }
+        write(*target, copied);
+        const std::uint64_t spare = *size / 256 + (std::uint64_t{16} << 20);
+        for (const auto& [disk, bytes] : writes)
+            if (bytes > 0 && bytes + spare > disk.available)
+                return Shortage{disk.volume, bytes + spare, disk.available};
+        return std::nullopt;
     }
 
     // The settings must never name a database that is not there: after a failed copy the
@@ -209,15 +231,13 @@ private:
     // again, the window answering in between, for a while and as long as nothing else has
     // taken the name. When it cannot go back, it stays whole under the backup name, from
     // which a second run copies it.
-    void putBack(const std::u16string& databasePath, LongWork& work) {
+    void putBack(const std::u16string& databaseFile, const std::u16string& backup, LongWork& work) {
         const auto giveUp = std::chrono::steady_clock::now() + putBackFor;
-        while (
-            !platform::moveFile(name(names::backupDatabase), databasePath, work.standingStill()) &&
-            !platform::fileExists(databasePath, true) &&
-            std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(LongWork::pumpEvery);
-            window_.ProcessMessages();
-        }
+        while (!work.run([&](const LongWork::Progress& progress) {
+            return platform::moveFile(backup, databaseFile, progress);
+        }) && !platform::fileExists(databaseFile, true) &&
+               std::chrono::steady_clock::now() < giveUp)
+            work.pause(LongWork::pumpEvery * 2);
     }
 
     static constexpr std::chrono::seconds putBackFor{2};

@@ -1,5 +1,7 @@
 #include "migration/PathRules.h"
 
+#include <array>
+
 std::u16string Copy(std::u16string_view text, long long index, long long count) {
     const auto length = static_cast<long long>(text.size());
     long long start = index < 1 ? 0 : index - 1;
@@ -43,4 +45,111 @@ bool HasGdbExtension(std::u16string_view databasePath) {
 std::u16string NewDatabasePath(std::u16string_view databasePath) {
     return UpperCase(Copy(databasePath, 1, static_cast<long long>(databasePath.size()) - 3) +
                      u"fdb");
+}
+
+namespace {
+
+bool isAsciiLetter(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+bool isAsciiDigit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+// What a host's name or address is made of; a name needs at least one letter or digit.
+bool isHostName(std::u16string_view text) {
+    bool letterOrDigit = false;
+    for (const char16_t unit : text) {
+        if (isAsciiLetter(unit) || isAsciiDigit(unit))
+            letterOrDigit = true;
+        else if (unit != u'.' && unit != u'-' && unit != u'_')
+            return false;
+    }
+    return letterOrDigit;
+}
+
+// A port: a number, or the name of a service.
+bool isPort(std::u16string_view text) {
+    if (text.empty())
+        return false;
+    for (const char16_t unit : text)
+        if (!isAsciiLetter(unit) && !isAsciiDigit(unit) && unit != u'-' && unit != u'_')
+            return false;
+    return true;
+}
+
+// The inside of "[...]": an IPv6 address, with a zone where it has one.
+bool isBracketedAddress(std::u16string_view text) {
+    if (text.empty())
+        return false;
+    for (const char16_t unit : text)
+        if (!isAsciiLetter(unit) && !isAsciiDigit(unit) && unit != u':' && unit != u'.' &&
+            unit != u'%' && unit != u'-' && unit != u'_')
+            return false;
+    return true;
+}
+
+bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+    return text.size() >= prefix.size() && UpperCase(text.substr(0, prefix.size())) == prefix;
+}
+
+// The length of the host at the start of text, "[address]" or a name, optionally followed by
+// a separator and a port; 0 when text does not start with one.
+std::size_t hostLength(std::u16string_view text, char16_t portSeparator,
+                       std::u16string_view portEnds) {
+    std::size_t end = 0;
+    if (text.starts_with(u'[')) {
+        const std::size_t close = text.find(u']');
+        if (close == std::u16string_view::npos || !isBracketedAddress(text.substr(1, close - 1)))
+            return 0;
+        end = close + 1;
+    } else {
+        end = std::min(
+            text.find_first_of(std::u16string(1, portSeparator) + std::u16string(portEnds)),
+            text.size());
+        if (!isHostName(text.substr(0, end)))
+            return 0;
+    }
+    if (end < text.size() && text[end] == portSeparator) {
+        const std::size_t portEnd = std::min(text.find_first_of(portEnds, end + 1), text.size());
+        if (!isPort(text.substr(end + 1, portEnd - end - 1)))
+            return 0;
+        end = portEnd;
+    }
+    return end;
+}
+
+} // namespace
+
+std::u16string LocalDatabaseFile(std::u16string_view databasePath) {
+    const std::u16string_view path = databasePath;
+    if (startsWithIgnoringCase(path, u"XNET://"))
+        return std::u16string(path.substr(7));
+    for (const std::u16string_view scheme : {u"INET://", u"INET4://", u"INET6://"}) {
+        if (!startsWithIgnoringCase(path, scheme))
+            continue;
+        const std::u16string_view rest = path.substr(scheme.size());
+        const std::size_t host = hostLength(rest, u':', u"/");
+        if (host > 0 && host < rest.size() && rest[host] == u'/')
+            return std::u16string(rest.substr(host + 1));
+        return std::u16string(path);
+    }
+    // "\\host\C:\path": a share's name never holds a colon, so this is no share. Nor are
+    // "\\?\" and "\\.\", the system's own prefixes, hosts.
+    if (path.starts_with(u"\\\\")) {
+        const std::size_t hostEnd = path.find(u'\\', 2);
+        if (hostEnd != std::u16string_view::npos && isHostName(path.substr(2, hostEnd - 2))) {
+            const std::u16string_view rest = path.substr(hostEnd + 1);
+            if (rest.substr(0, rest.find(u'\\')).find(u':') != std::u16string_view::npos)
+                return std::u16string(rest);
+        }
+        return std::u16string(path);
+    }
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == u':')
+        return std::u16string(path);
+    const std::size_t host = hostLength(path, u'/', u":");
+    if (host > 0 && host < path.size() && path[host] == u':')
+        return std::u16string(path.substr(host + 1));
+    return std::u16string(path);
 }

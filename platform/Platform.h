@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,22 @@ std::size_t longestPathName();
 
 // True for an existing path that is not a folder; links are followed when asked.
 bool fileExists(const std::u16string& path, bool followLink);
+
+// True only where the system says that nothing stands at path: no such file, or no such folder
+// on its way. A file that cannot be looked at, or a folder in its place, is not absent.
+bool fileAbsent(const std::u16string& path);
+
+// The size of a file, links followed; nothing where it cannot be had.
+std::optional<std::uint64_t> fileSize(const std::u16string& path);
+
+// The volume that holds a file, or would hold it, from the file's folder: its root as the
+// system shows it to a user ("C:\", a mount point), which also tells two volumes apart, and
+// the bytes free on it that this user may take.
+struct DiskSpace {
+    std::u16string volume;
+    std::uint64_t available = 0;
+};
+std::optional<DiskSpace> diskSpace(const std::u16string& path);
 
 // Told how far a copy has come, as it goes: bytes done of bytes in all. A copy of a large
 // database takes minutes on a slow disk, so its caller works on a thread of its own, and the

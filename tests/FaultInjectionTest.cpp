@@ -6,6 +6,7 @@
 #include "ExpectedTexts.h"
 #include "Installation.h"
 #include "Recorder.h"
+#include "WindowsDriver.h"
 #include "platform/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +67,9 @@ struct Outcome {
     std::u16string error; // the message of a settings write that failed
 };
 
-Outcome migrate(const Installation& suite) {
+Outcome migrate(const Installation& suite, std::function<void(const std::string&)> onCall = {}) {
     Recorder window;
+    window.onCall = std::move(onCall);
     const std::u16string error = recordRun(window, suite.base());
     return {window.calls, error};
 }
@@ -112,23 +116,113 @@ void giveTo(const fs::path& root, uid_t user, gid_t group) {
         ::lchown(entry.path().c_str(), user, group);
 }
 
+// Bytes free on the file system that holds folder, to its users.
+std::uint64_t freeBytes(const fs::path& folder) {
+    struct statvfs st {};
+    return ::statvfs(folder.c_str(), &st) == 0 ? std::uint64_t{st.f_bfree} * st.f_frsize : 0;
+}
+
+// A disk that fills up while the database is copied, after the run found room for the copy:
+// the database goes back under its name and nothing of the copy stays.
 TEST(FaultInjection, NoSpaceLeftDuringTheCopyPutsTheDatabaseBack) {
     if (!isRoot())
         SKIP_WITHOUT(Capability::root, "mounting a small file system needs root");
     Installation suite;
-    // Room for the database once, not for its copy.
-    Mount disk(suite.folder.path(), "tmpfs", "migrador-full", 0, "size=12m");
+    Mount disk(suite.folder.path(), "tmpfs", "migrador-full", 0, "size=64m");
     if (!disk.mounted())
         SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
     suite.addEverything(8 << 20);
     const auto before = suite.snapshot();
+    const fs::path filler = suite.folder / "filler";
+    const auto fill = [&](const std::string& call) {
+        // Another program takes the disk once the copy is due, leaving room for half of it.
+        if (call == logLine("status", expected::converting))
+            writeBytes(filler, std::string(freeBytes(suite.folder.path()) - (4 << 20), 'f'));
+    };
 
-    const Outcome outcome = migrate(suite);
+    const Outcome outcome = migrate(suite, fill);
 
     ASSERT_FALSE(outcome.calls.empty());
     EXPECT_EQ(outcome.calls.back(), "terminate");
     EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], errorBox);
+    fs::remove(filler);
     EXPECT_EQ(suite.snapshot(), before) << "the database is back and no partial file remains";
+}
+
+// A suite in a temporary folder of its own, named as the tool under test names folders.
+struct NamedInstallation : OwnTempFolder, Suite {
+    explicit NamedInstallation(const std::function<std::u16string(const fs::path&)>& nameOf)
+        : Suite(folder.path(), nameOf(folder.path())) {}
+};
+
+// How one build of the tool runs, and how it names what the test lays out.
+struct Build {
+    // What a run told its window; the Windows build's console program tells only its boxes.
+    std::function<std::vector<std::string>(const Suite&)> run;
+    std::function<std::u16string(const fs::path&)> folderName;
+    // The volume that a folder lies on, as the build names it to its user.
+    std::function<std::u16string(const fs::path&)> volumeName;
+};
+
+// A database that fits once on its disk but not twice is not touched: nothing is moved or
+// copied and no settings file written, and the box says where room lacks and how much.
+void expectNoStartWithoutRoom(const Build& build) {
+    NamedInstallation suite(build.folderName);
+    Mount disk(suite.path(), "tmpfs", "migrador-small", 0, "size=40m");
+    if (!disk.mounted())
+        SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
+    suite.addEverything(20 << 20);
+    const auto before = suite.snapshot();
+
+    const std::vector<std::string> calls = build.run(suite);
+
+    // 20 MiB and what the file system needs beside them; 40 MiB less the suite's files.
+    const std::vector<std::string> ending = {
+        logLine("box", expected::insufficientSpace(build.volumeName(suite.path()), u"36,1 MB",
+                                                   u"19,9 MB")),
+        "terminate"};
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), ending);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), logLine("status", expected::movingToBackup)),
+              0);
+    EXPECT_EQ(suite.snapshot(), before);
+}
+
+TEST(FaultInjection, AConversionThatCannotFitDoesNotStart) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting a small file system needs root");
+    expectNoStartWithoutRoom({[](const Suite& suite) {
+                                  Recorder window;
+                                  recordRun(window, suite.base());
+                                  return window.calls;
+                              },
+                              [](const fs::path& folder) { return u16(folder) + u"/"; },
+                              [](const fs::path& folder) { return u16(folder); }});
+}
+
+// The Windows build takes its free space from the system, through Wine's drive Z:.
+TEST(FaultInjection, AConversionThatCannotFitDoesNotStartUnderWine) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting a small file system needs root");
+    const auto driver = windowsDriver();
+    if (!driver)
+        SKIP_WITHOUT(Capability::wine,
+                     "no Windows build named in MIGRATOR_WINDOWS_DRIVER (scripts/test names it)");
+    const WineServer server;
+    TempFolder output;
+    expectNoStartWithoutRoom({[&](const Suite& suite) {
+                                  ChildProcess tool({.argv = {"wine", *driver, utf8(suite.base())},
+                                                     .output = output / "boxes.txt",
+                                                     .outputTakesErrors = false});
+                                  tool.waitForExit(std::chrono::minutes(2));
+                                  std::vector<std::string> lines;
+                                  std::istringstream text(readBytes(output / "boxes.txt"));
+                                  for (std::string line; std::getline(text, line);)
+                                      lines.push_back(line);
+                                  return lines;
+                              },
+                              // Wine names the mount folder as a volume of its own.
+                              wineFolderName, wineFolderName});
 }
 
 TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {

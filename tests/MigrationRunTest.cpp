@@ -3,6 +3,7 @@
 #include "FileHolder.h"
 #include "Installation.h"
 #include "Recorder.h"
+#include "migration/PathRules.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -184,21 +185,6 @@ TEST(MigrationRun, ADatabaseThatCannotBeMovedStopsWithTheWarning) {
     }
 }
 
-TEST(MigrationRun, AMissingDatabaseIsTakenFromAnEarlierBackup) {
-    Fixture f;
-    f.suite.addModules(true, false, false);
-    f.suite.addAllSettings(f.suite.databasePath());
-    writeBytes(f.suite.folder / Installation::backupName, "the earlier run's backup");
-
-    f.run();
-
-    EXPECT_EQ(f.window.steps(), start + readBackOffice + converted + backOfficeRows + success);
-    EXPECT_EQ(f.suite.bytes(Installation::backupName), "the earlier run's backup");
-    EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), "the earlier run's backup");
-    for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
-        EXPECT_EQ(f.suite.bytes(s->file), settingsText(*s, f.suite.newDatabasePath()));
-}
-
 // Copying used to fail unnoticed: the settings then named a database that was not there.
 TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackAndWritesNothing) {
     Fixture f;
@@ -266,10 +252,76 @@ TEST(MigrationRun, ADatabaseThatCannotGoBackStaysWholeUnderTheBackupName) {
     f.expectEverySettingsFileHolds(f.suite.newDatabasePath());
 }
 
-TEST(MigrationRun, NoDatabaseAndNoBackupIsAConversionError) {
+// The suite on a server and its terminals: the settings name the database through the
+// database server, by any name of the server. Whatever the host, the file here decides: a
+// server has it and converts it, a terminal has none and only moves its settings to the new
+// name, which keeps the host.
+TEST(MigrationRun, TheFileHereDecidesWhateverTheHost) {
+    enum class Here { database, nothing, backup, newDatabase };
+    struct Case {
+        const char* what;
+        std::u16string host;
+        Here here;
+        Calls conversion;
+    };
+    const Case cases[] = {
+        {"a terminal", u"192.168.0.10:", Here::nothing, converted},
+        {"the server as localhost", u"localhost:", Here::database, converted},
+        {"the server by its port", u"127.0.0.1/3050:", Here::database, converted},
+        {"the server by another of its names", u"servidor-principal:", Here::database, converted},
+        {"converted already", u"localhost:", Here::newDatabase, {}},
+        {"no file and no backup", u"", Here::nothing, converted},
+        {"a backup of a run that stopped", u"", Here::backup, converted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.suite.addModules(true, true, true);
+        const std::u16string value = c.host + f.suite.databasePath();
+        f.suite.addAllSettings(value);
+        const std::string earlier = "the earlier run's backup";
+        if (c.here == Here::database)
+            f.suite.addDatabase();
+        if (c.here == Here::backup)
+            writeBytes(f.suite / Installation::backupName, earlier);
+        if (c.here == Here::newDatabase)
+            writeBytes(f.suite / Installation::newDatabaseName, "converted already");
+
+        f.run();
+
+        EXPECT_EQ(f.window.steps(), start + readBackOffice + c.conversion + backOfficeRows +
+                                        transportRow + pointOfSaleRows + success);
+        f.expectEverySettingsFileHolds(NewDatabasePath(value));
+        EXPECT_FALSE(f.suite.exists(Installation::databaseName));
+        switch (c.here) {
+        case Here::database:
+            EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
+            EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), f.suite.database);
+            break;
+        case Here::nothing:
+            EXPECT_FALSE(f.suite.exists(Installation::backupName));
+            EXPECT_FALSE(f.suite.exists(Installation::newDatabaseName));
+            break;
+        case Here::backup:
+            EXPECT_EQ(f.suite.bytes(Installation::backupName), earlier);
+            EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), earlier);
+            break;
+        case Here::newDatabase:
+            EXPECT_FALSE(f.suite.exists(Installation::backupName));
+            EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), "converted already");
+            break;
+        }
+    }
+}
+
+// Only a machine where the system says that no database is there counts as one that holds
+// none: a database that cannot be looked at, here a folder in its place, is no terminal's,
+// and the settings keep naming it.
+TEST(MigrationRun, ADatabaseThatCannotBeLookedAtIsAConversionError) {
     Fixture f;
     f.suite.addModules(true, true, true);
-    f.suite.addAllSettings(f.suite.databasePath());
+    f.suite.addAllSettings(u"localhost:" + f.suite.databasePath());
+    fs::create_directory(f.suite / Installation::databaseName);
     const auto before = f.suite.snapshot();
 
     f.run();

@@ -1,4 +1,5 @@
 #include "migration/PathRules.h"
+#include "Text.h"
 #include "migration/BaseFolder.h"
 #include "platform/Platform.h"
 
@@ -41,6 +42,60 @@ TEST(PathRules, DatabasePathRules) {
         EXPECT_EQ(DatabaseExtension(c.path), c.extension);
         EXPECT_EQ(HasGdbExtension(c.path), c.passes);
         EXPECT_EQ(NewDatabasePath(c.path), c.newPath);
+    }
+}
+
+// The file that a database path names on this machine. Forms of the database server's own
+// connection strings name it after their host; everything else, forms that only look like
+// a host included, names it as it stands.
+TEST(PathRules, LocalDatabaseFile) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        // A file of this machine, as it stands.
+        {u"C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"c:\\dados\\banco.gdb", u"c:\\dados\\banco.gdb"},
+        {u"C:banco.gdb", u"C:banco.gdb"},
+        {u"C:/Dados/banco.gdb", u"C:/Dados/banco.gdb"},
+        {u"\\\\servidor\\dados\\banco.gdb", u"\\\\servidor\\dados\\banco.gdb"},
+        {u"\\\\?\\C:\\Dados\\banco.gdb", u"\\\\?\\C:\\Dados\\banco.gdb"},
+        {u"\\\\.\\C:\\Dados\\banco.gdb", u"\\\\.\\C:\\Dados\\banco.gdb"},
+        {u"\\\\?\\UNC\\servidor\\dados\\banco.gdb", u"\\\\?\\UNC\\servidor\\dados\\banco.gdb"},
+        {u"Dados\\banco.gdb", u"Dados\\banco.gdb"},
+        {u"banco.gdb", u"banco.gdb"},
+        {u"/dados/banco.gdb", u"/dados/banco.gdb"},
+        {u"./dados:banco.gdb", u"./dados:banco.gdb"},
+        {u":C:\\banco.gdb", u":C:\\banco.gdb"},
+        {u"", u""},
+        // Through the database server: the path after the host.
+        {u"servidor:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"localhost:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"LOCALHOST:C:\\DADOS\\BANCO.FDB", u"C:\\DADOS\\BANCO.FDB"},
+        {u"127.0.0.1:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"192.168.0.10:C:\\Talbrix\\Database\\BANCO.GDB", u"C:\\Talbrix\\Database\\BANCO.GDB"},
+        {u"servidor-01.loja.local:D:\\banco.gdb", u"D:\\banco.gdb"},
+        {u"127.0.0.1/3050:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"servidor/gds_db:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"[::1]:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"[fe80::1%eth0]/3051:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"inet://servidor/C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"INET4://127.0.0.1:3050/C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"inet6://[::1]:3050/C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"xnet://C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"\\\\servidor\\C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"servidor:/dados/banco.gdb", u"/dados/banco.gdb"},
+        {u"localhost:", u""},
+        // Not quite a host: as it stands.
+        {u"[::1:C:\\banco.gdb", u"[::1:C:\\banco.gdb"},
+        {u"servidor/:C:\\banco.gdb", u"servidor/:C:\\banco.gdb"},
+        {u"inet://servidor", u"inet://servidor"},
+        {u"serv idor:C:\\banco.gdb", u"serv idor:C:\\banco.gdb"},
+    };
+    for (const auto& [path, file] : cases) {
+        EXPECT_EQ(LocalDatabaseFile(path), file) << utf8(path);
+        // The value written back keeps its host, and names the new file here.
+        if (file.size() >= 3) {
+            EXPECT_EQ(LocalDatabaseFile(NewDatabasePath(path)), NewDatabasePath(file))
+                << utf8(path);
+        }
     }
 }
 

@@ -51,7 +51,8 @@ int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready)
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!held)
         return 1;
-    SetEvent(ScopedHandle(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready)).get());
+    const ScopedHandle readied(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready));
+    SetEvent(readied.get());
     Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
     return 0;
 }
@@ -73,7 +74,7 @@ public:
                             &startup, &started))
             return;
         process_.reset(started.hProcess);
-        ScopedHandle(started.hThread);
+        platform::win32::closeAtOnce(started.hThread);
         const HANDLE waits[] = {event_.get(), process_.get()};
         holding_ = WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
     }

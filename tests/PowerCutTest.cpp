@@ -18,6 +18,7 @@
 #include "Installation.h"
 #include "Recorder.h"
 #include "TempFolder.h"
+#include "WindowsDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -70,28 +71,11 @@ Backend native() {
 
 // The Windows build under Wine, when scripts/test names it.
 std::optional<Backend> wineBackend() {
-    const char* driver = std::getenv("MIGRATOR_WINDOWS_DRIVER");
-    if (!driver || !*driver)
+    const auto driver = windowsDriver();
+    if (!driver)
         return std::nullopt;
-    return Backend{"Windows under Wine", {"wine", driver}, [](const fs::path& folder) {
-                       std::u16string name = u"Z:" + u16(folder) + u"\\";
-                       std::replace(name.begin(), name.end(), u'/', u'\\');
-                       return name;
-                   }};
+    return Backend{"Windows under Wine", {"wine", *driver}, wineFolderName};
 }
-
-// One wineserver for the whole Wine part, so that each start of the tool is quick.
-class WineServer {
-public:
-    WineServer() : server_({.argv = {"wineserver", "-f", "-p"}, .folder = "/"}) {}
-    ~WineServer() {
-        ChildProcess stop({.argv = {"wineserver", "-k"}, .folder = "/"});
-        stop.waitForExit(patience);
-    }
-
-private:
-    ChildProcess server_;
-};
 
 // The power-cut layer, mounted over a folder for the length of one run.
 class Layer {

@@ -67,7 +67,7 @@ MessageFont messageFont() {
     metrics.cbSize = sizeof metrics;
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
         return font;
-    const int dpi = GetDeviceCaps(WindowDC().get(), LOGPIXELSY);
+    const int dpi = GetDeviceCaps(gdi::WindowDC().get(), LOGPIXELSY);
     const int points = MulDiv(std::abs(metrics.lfMessageFont.lfHeight), 72, dpi > 0 ? dpi : 96);
     if (points > 0) {
         font.face = metrics.lfMessageFont.lfFaceName;
@@ -102,9 +102,9 @@ void layOut(HWND box) {
     // As the static control draws it: tabs expanded, words kept whole, no mnemonics.
     RECT lines{0, 0, widest, 0};
     {
-        const WindowDC canvas(text);
-        const Selection font(canvas.get(),
-                             reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+        const gdi::WindowDC canvas(text);
+        const gdi::Selection font(canvas.get(),
+                                  reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
         DrawTextW(canvas.get(), body.c_str(), -1, &lines,
                   DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     }

@@ -55,6 +55,10 @@ void TForm1::ScaleTo(UINT dpi, const RECT* suggested) {
 }
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A logoff or a restart for an update would end the program half way through the run, with
+    // the database only under its backup name or the settings half rewritten.
+    if (message == WM_QUERYENDSESSION)
+        return running_ ? FALSE : TRUE;
     if (message == WM_CLOSE) {
         // Closing asks the application to end, as Terminate does; the window stays up until
         // the loop ends, so a run in progress finishes first.
@@ -64,7 +68,33 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return TCustomForm::WndProc(message, wParam, lParam);
 }
 
+namespace {
+
+// While it lives, Windows shows why the session should not end yet to a user who ends it, and
+// the window refuses to let it end.
+class SessionEndBlock {
+public:
+    SessionEndBlock(HWND window, bool& running) : window_(window), running_(running) {
+        running_ = true;
+        const std::wstring reason(SessionEndBlockedText.begin(), SessionEndBlockedText.end());
+        ShutdownBlockReasonCreate(window_, reason.c_str());
+    }
+    SessionEndBlock(const SessionEndBlock&) = delete;
+    SessionEndBlock& operator=(const SessionEndBlock&) = delete;
+    ~SessionEndBlock() {
+        ShutdownBlockReasonDestroy(window_);
+        running_ = false;
+    }
+
+private:
+    HWND window_;
+    bool& running_;
+};
+
+} // namespace
+
 void TForm1::sButton1Click([[maybe_unused]] TWinControl* Sender) {
+    const SessionEndBlock block(Handle(), running_);
     RunMigration(*this, baseFolder_);
 }
 

@@ -60,6 +60,8 @@ protected:
 private:
     TApplication& application_;
     const std::u16string baseFolder_;
+    // A run is going on: Windows is asked not to end the session under it.
+    bool running_ = false;
     // The window's font, then each control's own, in the order of the controls.
     std::vector<std::unique_ptr<TFont>> fonts_;
     const std::array<TWinControl*, 4> controls_ = {progresso, lbStatus, sButton1, sPanel1};

@@ -1,9 +1,16 @@
 #pragma once
 
 // Owners of what GDI hands out and wants back, for the controls, the windows and their tests:
-// each gives it back when it goes, on every way out, errors included.
+// each gives it back when it goes, on every way out, errors included. What has nothing to
+// keep beside its handle is a platform::Scoped; the device contexts that must be given back
+// with their window, and the selections and saved states that put a context back as it was,
+// are classes of their own.
 
-#include "platform/win32/Handles.h"
+#include "platform/Scoped.h"
+
+#include <windows.h>
+
+namespace gdi {
 
 // A device context of a window, or of the screen for none, from GetDC; given back with
 // ReleaseDC.
@@ -17,7 +24,8 @@ public:
             ReleaseDC(window_, dc_);
     }
     HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
+    bool valid() const { return dc_ != nullptr; }
+    explicit operator bool() const { return valid(); }
 
 private:
     HWND window_;
@@ -42,21 +50,21 @@ private:
 // A device context of the program's own, from CreateCompatibleDC; deleted with DeleteDC.
 struct MemoryContext {
     using Type = HDC;
-    static HDC nothing() { return nullptr; }
-    static bool holdsNothing(HDC dc) { return dc == nullptr; }
-    static void giveBack(HDC dc) { DeleteDC(dc); }
+    static HDC invalid() noexcept { return nullptr; }
+    static bool valid(HDC dc) noexcept { return dc != nullptr; }
+    static void close(HDC dc) noexcept { DeleteDC(dc); }
 };
-using MemoryDC = platform::win32::Scoped<MemoryContext>;
+using MemoryDC = platform::Scoped<MemoryContext>;
 
 // An object of the program's own, a font or a bitmap; deleted with DeleteObject. It must not
 // be selected into a device context by then: a Selection made after it goes before it.
-template <class Object> struct MadeObject {
-    using Type = Object;
-    static Object nothing() { return nullptr; }
-    static bool holdsNothing(Object object) { return object == nullptr; }
-    static void giveBack(Object object) { DeleteObject(object); }
+template <class Handle> struct MadeObject {
+    using Type = Handle;
+    static Handle invalid() noexcept { return nullptr; }
+    static bool valid(Handle object) noexcept { return object != nullptr; }
+    static void close(Handle object) noexcept { DeleteObject(object); }
 };
-template <class Object> using GdiObject = platform::win32::Scoped<MadeObject<Object>>;
+template <class Handle> using Object = platform::Scoped<MadeObject<Handle>>;
 
 // An object selected into a device context for as long as this lives; the one it replaced is
 // selected again when it goes, as GDI wants of a context that is used again or deleted.
@@ -93,3 +101,5 @@ private:
     HDC dc_;
     int saved_;
 };
+
+} // namespace gdi

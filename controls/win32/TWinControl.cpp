@@ -25,7 +25,7 @@ UINT WindowDpi(HWND window) {
         if (dpi != 0)
             return dpi;
     }
-    const WindowDC screen;
+    const gdi::WindowDC screen;
     const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
@@ -78,13 +78,13 @@ void TWinControl::Place(const TRect& place) {
 }
 
 int TWinControl::LineHeight(UINT dpi) const {
-    GdiObject<HFONT> font;
+    gdi::Object<HFONT> font;
     if (Font) {
         const LOGFONTW request = Font->Request(dpi);
         font.reset(CreateFontIndirectW(&request));
     }
-    const WindowDC screen;
-    const Selection selected(screen.get(), font.get());
+    const gdi::WindowDC screen;
+    const gdi::Selection selected(screen.get(), font.get());
     TEXTMETRICW metrics{};
     GetTextMetricsW(screen.get(), &metrics);
     return metrics.tmHeight;

@@ -3,9 +3,6 @@
 // The base of the controls on Win32: a child window whose bounds are kept as the window's
 // layout gives them, at 96 dpi, and placed by its window at the window's own DPI.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include "controls/TControlLayout.h"
@@ -39,7 +36,7 @@ public:
 private:
     LOGFONTW request_{};
     int height_;
-    GdiObject<HFONT> handle_;
+    gdi::Object<HFONT> handle_;
 };
 
 // Where an error that escapes one of our window procedures ends: no C++ error may unwind

@@ -27,7 +27,7 @@ RECT toRECT(const TRect& r) {
 
 // Draws a 1-pixel rectangle in pen, filled with brush (or hollow).
 void frameRect(HDC canvas, const RECT& rect, COLORREF pen, HBRUSH brush) {
-    const SavedDC saved(canvas);
+    const gdi::SavedDC saved(canvas);
     SelectObject(canvas, GetStockObject(DC_PEN));
     SetDCPenColor(canvas, pen);
     SelectObject(canvas, brush ? brush : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
@@ -120,7 +120,7 @@ SIZE TsButton::GetCaptionSize(HDC canvas) const {
     RECT client;
     GetClientRect(Handle(), &client);
     RECT bounds = toRECT(CaptionBounds(client.right, client.bottom));
-    const SavedDC saved(canvas);
+    const gdi::SavedDC saved(canvas);
     if (Font)
         SelectObject(canvas, Font->Handle());
     DrawTextW(canvas, platform::wide(caption), -1, &bounds,
@@ -204,7 +204,7 @@ void TsButton::DrawCaption(HDC canvas) const {
     const bool rightToLeft = (GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
     const UINT flags = DT_EXPANDTABS | DT_VCENTER | DT_CENTER | (WordWrap ? DT_WORDBREAK : 0) |
                        (rightToLeft ? DT_RTLREADING : 0);
-    const SavedDC saved(canvas);
+    const gdi::SavedDC saved(canvas);
     if (Font)
         SelectObject(canvas, Font->Handle());
     SetBkMode(canvas, TRANSPARENT);

@@ -34,7 +34,7 @@ void TsPanel::Paint(HDC canvas) const {
     FillRect(canvas, &client, GetSysColorBrush(COLOR_BTNFACE));
     // The raised bevel: light along the top and the left, then shadow along the bottom
     // and the right, which on a panel of 1 pixel is all that shows.
-    const SavedDC saved(canvas);
+    const gdi::SavedDC saved(canvas);
     SelectObject(canvas, GetStockObject(DC_PEN));
     const int right = client.right - 1, bottom = client.bottom - 1;
     line(canvas, 0, bottom, 0, 0, COLOR_BTNHIGHLIGHT);
@@ -52,7 +52,7 @@ void TsPanel::paintAll(HDC canvas) {
 LRESULT TsPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        const PaintDC canvas(Handle());
+        const gdi::PaintDC canvas(Handle());
         paintAll(canvas.get());
         return 0;
     }

@@ -8,12 +8,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -47,17 +49,16 @@ bool syncFolders(const std::string& first, const std::string& second) {
 // Hidden temporaries that a crash left in folder, where the file system has no O_TMPFILE;
 // each can be as large as the database. Only names of the tool's own form are touched.
 void removeLeftovers(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+    const posix::FolderListing dir(::opendir(folder.c_str()));
     if (!dir)
         return;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         struct stat st;
         if (temporaries::isTemporaryName(std::string_view(entry->d_name)) &&
-            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 // Where the file system allows, the file has no name until it is complete, so a crash
@@ -365,6 +366,46 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
     return syncFolder(folderOf(source));
 }
 
+// The mount point of the file system that holds the folder at canonical (a path without links),
+// as the system's table of mounts names it: the longest mount point that canonical lies under.
+// A move between two of them has to copy, even on one device seen twice through a bind mount.
+std::string mountPointOf(const std::string& canonical) {
+    std::string best = "/";
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (!table)
+        return best;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (::getline(&line, &capacity, table) > 0) {
+        // The fifth field; blanks and backslashes in it are written as octal escapes.
+        const char* field = line;
+        for (int skipped = 0; skipped < 4 && field; ++skipped) {
+            field = std::strchr(field, ' ');
+            if (field)
+                ++field;
+        }
+        if (!field)
+            continue;
+        std::string point;
+        for (const char* c = field; *c && *c != ' ' && *c != '\n'; ++c) {
+            if (c[0] == '\\' && c[1] >= '0' && c[1] <= '3' && c[2] >= '0' && c[2] <= '7' &&
+                c[3] >= '0' && c[3] <= '7') {
+                point += static_cast<char>((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0'));
+                c += 3;
+            } else {
+                point += *c;
+            }
+        }
+        const bool under = canonical == point || point == "/" ||
+                           (canonical.starts_with(point) && canonical[point.size()] == '/');
+        if (under && point.size() >= best.size())
+            best = point;
+    }
+    std::free(line);
+    std::fclose(table);
+    return best;
+}
+
 } // namespace
 
 namespace posix {
@@ -452,6 +493,40 @@ bool copyFile(const std::u16string& source, const std::u16string& destination, b
     const auto from = posix::resolvePath(source);
     const auto to = posix::resolvePath(destination);
     return from && to && copyResolved(*from, *to, !failIfExists, progress);
+}
+
+bool fileAbsent(const std::u16string& path) {
+    const auto resolved = posix::resolvePath(path);
+    struct stat st;
+    // A name that cannot exist here, a drive letter's among them, stands for nothing.
+    return !resolved ||
+           (::stat(resolved->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
+}
+
+std::optional<std::uint64_t> fileSize(const std::u16string& path) {
+    const auto resolved = posix::resolvePath(path);
+    struct stat st;
+    if (!resolved || ::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<DiskSpace> diskSpace(const std::u16string& path) {
+    const auto resolved = posix::resolvePath(path);
+    if (!resolved)
+        return std::nullopt;
+    char* canonical = ::realpath(folderOf(*resolved).c_str(), nullptr);
+    if (!canonical)
+        return std::nullopt;
+    const std::string folder = canonical;
+    std::free(canonical);
+    struct statvfs st;
+    if (::statvfs(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    // Root may take the blocks kept back from other users.
+    const std::uint64_t blocks = ::geteuid() == 0 ? st.f_bfree : st.f_bavail;
+    return DiskSpace{fileNameToUtf16(mountPointOf(folder)),
+                     blocks * static_cast<std::uint64_t>(st.f_frsize)};
 }
 
 } // namespace platform

@@ -3,37 +3,38 @@
 // Pieces of the POSIX backend that its names, its file functions and its profile files
 // share.
 
+#include "platform/Scoped.h"
+
 #include <cstddef>
+#include <dirent.h>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
-#include <utility>
 
 namespace platform::posix {
 
-// Owns a file descriptor, closed when it goes, on every way out of the code that holds it.
-// The backend and its tests hold every descriptor in one.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
+// A file descriptor, given back by close; -1 holds nothing. The backend holds every
+// descriptor in a FileDescriptor.
+struct Descriptor {
+    using Type = int;
+    static int invalid() noexcept { return -1; }
+    static bool valid(int fd) noexcept { return fd >= 0; }
+    static void close(int fd) noexcept { ::close(fd); }
 };
+using FileDescriptor = Scoped<Descriptor>;
+
+// A folder's listing from opendir or fdopendir, given back by closedir (which closes the
+// descriptor under it too).
+struct Listing {
+    using Type = DIR*;
+    static DIR* invalid() noexcept { return nullptr; }
+    static bool valid(DIR* dir) noexcept { return dir != nullptr; }
+    static void close(DIR* dir) noexcept { ::closedir(dir); }
+};
+using FolderListing = Scoped<Listing>;
 
 // A copy starts the disk's writeback after every step of this many bytes. With the source
 // in the page cache, as the database is right after the run has moved it, 64 MiB steps

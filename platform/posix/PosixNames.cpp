@@ -32,18 +32,17 @@ std::string matchComponent(const std::string& folder, const std::string& compone
     if (component == "." || component == ".." || ::lstat(exact.c_str(), &st) == 0)
         return component;
     const std::u16string wanted = fileNameToUtf16(component);
-    DIR* dir = ::opendir(listed.c_str());
+    const posix::FolderListing dir(::opendir(listed.c_str()));
     if (!dir)
         return component;
     std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.size() < wanted.size() || (!best.empty() && name >= best))
             continue;
         if (equalsIgnoringCase(fileNameToUtf16(name), wanted))
             best = name;
     }
-    ::closedir(dir);
     return best.empty() ? component : best;
 }
 

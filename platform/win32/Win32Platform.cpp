@@ -537,6 +537,47 @@ bool fileExists(const std::u16string& path, bool followLink) {
     return entry && (entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool fileAbsent(const std::u16string& path) {
+    if (holdsNul(path))
+        return true;
+    if (GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_INVALID_NAME || error == ERROR_INVALID_DRIVE;
+}
+
+std::optional<std::uint64_t> fileSize(const std::u16string& path) {
+    if (holdsNul(path))
+        return std::nullopt;
+    // Asking for no access to its contents, the size is had even of a file that another
+    // program holds without sharing; a link is followed to its target.
+    const ScopedHandle file(CreateFileW(wide(path), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.get(), &size))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<DiskSpace> diskSpace(const std::u16string& path) {
+    if (holdsNul(path))
+        return std::nullopt;
+    // A name without a folder, or with a drive alone, lies in the current folder.
+    std::u16string folder = folderOf(path);
+    if (folder.empty() || folder.back() == u':')
+        folder += u'.';
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(wide(folder), &available, nullptr, nullptr))
+        return std::nullopt;
+    std::vector<wchar_t> volume(std::max<std::size_t>(folder.size() + 2, MAX_PATH + 1));
+    if (!GetVolumePathNameW(wide(folder), volume.data(), static_cast<DWORD>(volume.size())))
+        return std::nullopt;
+    return DiskSpace{reinterpret_cast<const char16_t*>(volume.data()),
+                     static_cast<std::uint64_t>(available.QuadPart)};
+}
+
 bool moveFile(const std::u16string& source, const std::u16string& destination,
               const Progress& progress) {
     if (holdsNul(source) || holdsNul(destination))
@@ -618,9 +659,8 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
             if (exists)
                 return CopyFileExW(wide(fileName), wide(name), nullptr, nullptr, nullptr,
                                    COPY_FILE_FAIL_IF_EXISTS) != 0;
-            return static_cast<bool>(
-                ScopedHandle(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_HIDDEN, nullptr)));
+            return win32::closeAtOnce(CreateFileW(wide(name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
         }))
         return false;
     const std::u16string& temporary = edited.path();

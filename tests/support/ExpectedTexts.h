@@ -22,6 +22,14 @@ inline constexpr std::u16string_view noFolder =
 inline constexpr std::u16string_view noWindow =
     u"Erro ao criar a janela do programa, entre em contato com o Suporte!!!";
 
+// The box of a conversion that would not fit, with the sizes as the user reads them.
+inline std::u16string insufficientSpace(std::u16string_view volume, std::u16string_view needed,
+                                        std::u16string_view available) {
+    return u"Espaço insuficiente em disco para converter o banco de dados: são necessários " +
+           std::u16string(needed) + u" livres em " + std::u16string(volume) + u", há " +
+           std::u16string(available) + u". Libere espaço e execute o Migrador de novo.";
+}
+
 // The status line through a run, step by step.
 inline constexpr std::u16string_view loadingBackOffice = u"Carregando o arquivo Quorvane.ini";
 inline constexpr std::u16string_view readingPath = u"Obtendo o caminho do banco";

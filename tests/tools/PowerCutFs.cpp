@@ -15,6 +15,7 @@
 #define FUSE_USE_VERSION 31
 
 #include "Journal.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <fuse.h>
 
@@ -325,11 +326,14 @@ int fsync(const char*, int, fuse_file_info* fi) {
 int opendir(const char* path, fuse_file_info* fi) {
     if (layer.cut)
         return -EIO;
-    const int fd = ::openat(layer.root, at(path).c_str(), O_RDONLY | O_DIRECTORY);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    platform::posix::FileDescriptor fd(
+        ::openat(layer.root, at(path).c_str(), O_RDONLY | O_DIRECTORY));
+    platform::posix::FolderListing dir(fd ? ::fdopendir(fd.get()) : nullptr);
     if (!dir)
         return failure();
-    fi->fh = reinterpret_cast<std::uint64_t>(dir);
+    // The listing holds the descriptor from here on, and releasedir closes both.
+    static_cast<void>(fd.release());
+    fi->fh = reinterpret_cast<std::uint64_t>(dir.release());
     return 0;
 }
 

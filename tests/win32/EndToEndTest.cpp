@@ -9,11 +9,15 @@
 #include "LargeDatabase.h"
 #include "Recorder.h"
 #include "Win32Support.h"
+#include "Wine.h"
 #include "app/win32/UPrincipal.h"
+#include "migration/PathRules.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -96,6 +100,38 @@ TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
     for (const auto* s : allSettingsFiles)
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
+}
+
+// On a server and its terminals the settings name the database through the database server:
+// the server, named here as localhost, converts the file it holds; a terminal, which holds none,
+// moves its settings to the new name. Both keep the host in what they write.
+TEST(EndToEnd, AServerAndATerminalOfItEachEndWell) {
+    const std::pair<const char*, std::u16string> machines[] = {{"server", u"localhost:"},
+                                                               {"terminal", u"192.168.0.10:"}};
+    for (const auto& [machine, host] : machines) {
+        SCOPED_TRACE(machine);
+        const bool server = std::string_view(machine) == "server";
+        Installation suite;
+        suite.addModules(true, true, true);
+        if (server)
+            suite.addDatabase();
+        const std::u16string value = host + suite.databasePath();
+        suite.addAllSettings(value);
+        Tool tool(suite);
+        tool.pressAndRun();
+
+        EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
+        EXPECT_EQ(shownStep(tool.form), 8);
+        EXPECT_FALSE(suite.exists(Installation::databaseName));
+        EXPECT_EQ(suite.exists(Installation::backupName), server);
+        EXPECT_EQ(suite.exists(Installation::newDatabaseName), server);
+        if (server) {
+            EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
+        }
+        for (const auto* s : allSettingsFiles)
+            EXPECT_EQ(suite.bytes(s->file), settingsText(*s, NewDatabasePath(value)))
+                << utf8(s->file);
+    }
 }
 
 TEST(EndToEnd, ADoubleClickRunsTheMigrationOnce) {
@@ -192,6 +228,53 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
 }
 
+// What Windows learns of the window while a run goes on, at its first status text: the session
+// may not end, and why; and after the run, that it may.
+struct SessionEnd {
+    LRESULT mayEnd = -1;
+    std::optional<std::u16string> reason;
+
+    void ask(HWND form) {
+        mayEnd = SendMessageW(form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        // Wine ends a program that calls it.
+        if (underWine())
+            return;
+        wchar_t text[256] = {};
+        DWORD length = 256;
+        if (ShutdownBlockReasonQuery(form, text, &length))
+            reason = reinterpret_cast<const char16_t*>(text);
+    }
+};
+
+LRESULT CALLBACK askOnFirstStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR id, DWORD_PTR asked) {
+    if (message == WM_SETTEXT) {
+        reinterpret_cast<SessionEnd*>(asked)->ask(GetParent(window));
+        RemoveWindowSubclass(window, askOnFirstStatus, id);
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST(EndToEnd, WindowsIsAskedNotToEndTheSessionDuringARun) {
+    Installation suite;
+    suite.addEverything();
+    Tool tool(suite);
+    SessionEnd during, after;
+    SetWindowSubclass(tool.form.lbStatus->Handle(), askOnFirstStatus, 1,
+                      reinterpret_cast<DWORD_PTR>(&during));
+    tool.pressAndRun();
+    after.ask(tool.form.Handle());
+
+    EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
+    EXPECT_EQ(during.mayEnd, FALSE);
+    EXPECT_EQ(after.mayEnd, TRUE);
+    EXPECT_FALSE(after.reason) << "a reason stays after the run";
+    if (underWine())
+        GTEST_SKIP() << "Wine does not implement ShutdownBlockReasonQuery: the reason given to "
+                        "Windows cannot be read back";
+    EXPECT_EQ(during.reason, u"Convertendo o banco de dados. Aguarde o fim da conversão.");
+}
+
 // A database large enough that its conversion takes seconds, on the installation's own file
 // system (the move is a rename) and on another one (the move copies): the window takes its
 // messages all through it, and the bar moves between steps 1 and 2 with the bytes.
@@ -207,13 +290,22 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
         Tool tool(suite);
         static thread_local WindowWatch* watch;
         static thread_local TForm1* form;
+        // How the window answered Windows' question whether the session may end while the
+        // database was copied.
+        static thread_local std::set<LRESULT>* answers;
         WindowWatch watching;
+        std::set<LRESULT> answered;
         watch = &watching;
         form = &tool.form;
+        answers = &answered;
         const UINT_PTR ticks = SetTimer(
             nullptr, 0, WindowWatch::tickEvery.count(), [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
-                watch->tick(form->lbStatus->Text(), form->progresso->Position(),
-                            form->progresso->Max());
+                const std::u16string status = form->lbStatus->Text();
+                watch->tick(status, form->progresso->Position(), form->progresso->Max());
+                if (status != expected::converting)
+                    return;
+                answers->insert(
+                    SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
             });
         tool.pressAndRun();
         // The watch sees the window go on after the run too.
@@ -223,6 +315,8 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
         EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
         expectAnswering(watching, acrossFileSystems);
         EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+        EXPECT_EQ(answered, std::set<LRESULT>{FALSE}) << "the session could end during the copy";
+        EXPECT_EQ(SendMessageW(tool.form.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     }
 }
 

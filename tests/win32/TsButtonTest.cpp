@@ -32,7 +32,7 @@ protected:
     HWND button() const { return form.sButton1->Handle(); }
     Picture look() const { return Picture(button()); }
     RECT captionRect() const {
-        const TRect r = form.sButton1->CaptionRect(WindowDC(button()).get());
+        const TRect r = form.sButton1->CaptionRect(gdi::WindowDC(button()).get());
         return {r.Left, r.Top, r.Right, r.Bottom};
     }
     // Where the caption's pixels can lie, pressed or not.
@@ -196,8 +196,8 @@ TEST_F(ButtonLook, FocusRectangleOnTheContentRectangleOrFourPixelsIn) {
     RECT expected = client;
     if (form.sButton1->Themed()) {
         HTHEME theme = OpenThemeData(button(), L"BUTTON");
-        GetThemeBackgroundContentRect(theme, WindowDC(button()).get(), BP_PUSHBUTTON, PBS_DEFAULTED,
-                                      &client, &expected);
+        GetThemeBackgroundContentRect(theme, gdi::WindowDC(button()).get(), BP_PUSHBUTTON,
+                                      PBS_DEFAULTED, &client, &expected);
         CloseThemeData(theme);
     } else {
         InflateRect(&expected, -4, -4);

@@ -90,9 +90,9 @@ void expectLayoutAt(const TForm1& form, UINT dpi) {
     // The status line's one line follows its font.
     TEXTMETRICW metrics{};
     {
-        const WindowDC status(form.lbStatus->Handle());
-        const Selection font(status.get(), reinterpret_cast<HFONT>(SendMessageW(
-                                               form.lbStatus->Handle(), WM_GETFONT, 0, 0)));
+        const gdi::WindowDC status(form.lbStatus->Handle());
+        const gdi::Selection font(status.get(), reinterpret_cast<HFONT>(SendMessageW(
+                                                    form.lbStatus->Handle(), WM_GETFONT, 0, 0)));
         GetTextMetricsW(status.get(), &metrics);
     }
     EXPECT_EQ(form.lbStatus->LineHeight(dpi), metrics.tmHeight);
@@ -101,7 +101,7 @@ void expectLayoutAt(const TForm1& form, UINT dpi) {
 TEST(Window, FactsAtTheScreenDpi) {
     Shown shown;
     const TForm1& form = *shown.form;
-    const UINT screenDpi = static_cast<UINT>(GetDeviceCaps(WindowDC().get(), LOGPIXELSY));
+    const UINT screenDpi = static_cast<UINT>(GetDeviceCaps(gdi::WindowDC().get(), LOGPIXELSY));
     if (const char* expected = std::getenv("MIGRATOR_EXPECT_DPI")) {
         EXPECT_EQ(screenDpi, static_cast<UINT>(std::atoi(expected)));
     }

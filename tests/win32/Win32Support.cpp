@@ -1,6 +1,7 @@
 #include "Win32Support.h"
 
 #include "controls/win32/GdiObjects.h"
+#include "platform/win32/Handles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,10 +155,10 @@ Picture::Picture(SIZE size, const std::function<void(HDC)>& paint) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    const MemoryDC canvas(CreateCompatibleDC(nullptr));
-    const GdiObject<HBITMAP> bitmap(
+    const gdi::MemoryDC canvas(CreateCompatibleDC(nullptr));
+    const gdi::Object<HBITMAP> bitmap(
         CreateDIBSection(canvas.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const Selection selected(canvas.get(), bitmap.get());
+    const gdi::Selection selected(canvas.get(), bitmap.get());
     paint(canvas.get());
     GdiFlush();
     const auto* source = static_cast<const DWORD*>(bits);

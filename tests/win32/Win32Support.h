@@ -5,9 +5,6 @@
 
 #include "Wine.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <functional>
