@@ -455,8 +455,8 @@ bool moveAcrossVolumes(const std::u16string& source, const std::u16string& desti
     // A database that another program has open, as its server has, is refused before anything
     // is copied, as a rename would refuse it: one open for writing refuses the handle above,
     // one that does not share the file's removal refuses this one.
-    if (!ScopedHandle(CreateFileW(wide(source), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr)))
+    if (!win32::closeAtOnce(CreateFileW(wide(source), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)))
         return false;
     if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_ALREADY_EXISTS);
