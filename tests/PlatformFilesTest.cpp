@@ -143,6 +143,42 @@ TEST_F(AcrossFileSystems, AMoveCopiesThenRemoves) {
     EXPECT_EQ(entries(target.path()), (std::vector<std::string>{"moved.gdb", "taken.gdb"}));
 }
 
+// Only where the system says that nothing stands at a name is it absent: a folder in its place,
+// or a file, is there.
+TEST(FileAbsent, OnlyWhereTheSystemSaysNothingIsThere) {
+    TempFolder tmp;
+    writeBytes(tmp / "banco.gdb", "database");
+    fs::create_directory(tmp / "folder.gdb");
+    const std::pair<std::u16string, bool> cases[] = {
+        {tmp.name(u"missing.gdb"), true},         {tmp.name(u"missing/banco.gdb"), true},
+        {tmp.name(u"banco.gdb/banco.gdb"), true}, {tmp.name(u"banco.gdb"), false},
+        {tmp.name(u"BANCO.GDB"), false},          {tmp.name(u"folder.gdb"), false},
+    };
+    for (const auto& [name, absent] : cases)
+        EXPECT_EQ(platform::fileAbsent(name), absent) << utf8(name);
+}
+
+// The room that a copy finds: the size of what it copies, and the volume of its destination
+// with the bytes free there; another file system is another volume.
+TEST_F(AcrossFileSystems, SizesAndTheRoomOnEachVolume) {
+    writeBytes(target / "banco.gdb", largerThanAPiece);
+    fs::create_directory(target / "folder");
+    EXPECT_EQ(platform::fileSize(target.name(u"banco.gdb")), largerThanAPiece.size());
+    EXPECT_EQ(platform::fileSize(target.name(u"missing.gdb")), std::nullopt);
+    EXPECT_EQ(platform::fileSize(target.name(u"folder")), std::nullopt);
+
+    const auto here = platform::diskSpace(target.name(u"banco.gdb"));
+    const auto beside = platform::diskSpace(target.name(u"not-yet.fdb"));
+    const auto there = platform::diskSpace(otherFolder->name(u"banco.gdb"));
+    ASSERT_TRUE(here && beside && there);
+    EXPECT_EQ(beside->volume, here->volume);
+    EXPECT_NE(there->volume, here->volume);
+    EXPECT_GT(here->available, 0u);
+    EXPECT_EQ(target.name(u"").substr(0, here->volume.size()), here->volume)
+        << "the volume is not named as the folder starts: " << utf8(here->volume);
+    EXPECT_EQ(platform::diskSpace(target.name(u"missing/banco.gdb")), std::nullopt);
+}
+
 TEST(Copy, TellsItsProgressUpToTheWholeSize) {
     TempFolder tmp;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, largerThanAPiece.size()}) {
