@@ -312,8 +312,7 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
         ASSERT_TRUE(holder.holding());
         moved = platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"backup.gdb"));
     }
-    if (moved)
-        GTEST_SKIP() << "this Windows layer does not enforce sharing modes on rename";
+    EXPECT_FALSE(moved) << "a file that another program holds without sharing was moved";
     EXPECT_TRUE(fs::exists(tmp / "banco.gdb"));
     EXPECT_TRUE(platform::fileExists(tmp.name(u"banco.gdb"), true));
 }
@@ -423,7 +422,7 @@ TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
         SCOPED_TRACE(name);
         const int ending = copyRefusing(tmp, u"target.fdb", {refused});
         if (ending == cannotFilter)
-            GTEST_SKIP() << "this kernel lets no process filter its system calls";
+            SKIP_WITHOUT(Capability::seccomp, "this kernel lets no process filter its system calls");
         EXPECT_EQ(ending, copyFailed) << "the copy passed for whole";
         EXPECT_EQ(readBytes(tmp / "target.fdb"), "old");
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"source.gdb", "target.fdb"}));
@@ -448,7 +447,7 @@ TEST(Copy, LargerThanAStepWhateverTheKernelRefuses) {
         SCOPED_TRACE(name);
         const int ending = copyRefusing(tmp, u"copy.fdb", refused);
         if (ending == cannotFilter)
-            GTEST_SKIP() << "this kernel lets no process filter its system calls";
+            SKIP_WITHOUT(Capability::seccomp, "this kernel lets no process filter its system calls");
         ASSERT_EQ(ending, copied);
         EXPECT_TRUE(readBytes(tmp / "copy.fdb") == content) << "the copy's bytes differ";
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"copy.fdb", "source.gdb"}));
