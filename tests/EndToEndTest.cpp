@@ -44,6 +44,23 @@ struct Session {
     MessageBoxes boxes;
 };
 
+// A timer of the window's own thread, which notes what the window shows at every tick: it ticks
+// only while the window takes its messages.
+struct Watched {
+    explicit Watched(Session& session) {
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&session, this] {
+            watch.tick(session.form.lbStatus->text().toStdU16String(),
+                       session.form.progresso->value(), session.form.progresso->maximum());
+        });
+        ticks.start(WindowWatch::tickEvery);
+        QTest::qWait(100);
+    }
+
+    WindowWatch watch;
+    QTimer ticks;
+};
+
 TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
     Installation suite;
     suite.addEverything();
@@ -142,15 +159,7 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
         Session session(suite);
-        WindowWatch watch;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            watch.tick(session.form.lbStatus->text().toStdU16String(),
-                       session.form.progresso->value(), session.form.progresso->maximum());
-        });
-        ticks.start(WindowWatch::tickEvery);
-        QTest::qWait(100);
+        const Watched watched(session);
 
         session.press();
         // The watch sees the window go on after the run too.
@@ -158,7 +167,7 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
 
         ASSERT_EQ(session.boxes.seen().size(), 1);
         EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-        expectAnswering(watch, acrossFileSystems);
+        expectAnswering(watched.watch, acrossFileSystems);
         EXPECT_EQ(suite.damage(), std::vector<std::string>{});
     }
 }
@@ -182,23 +191,15 @@ TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
     // On the layer, the move to the backup name reads the database through it.
     const LargeInstallation suite(size, disk / "mounted");
     Session session(suite);
-    WindowWatch watch;
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        watch.tick(session.form.lbStatus->text().toStdU16String(), session.form.progresso->value(),
-                   session.form.progresso->maximum());
-    });
-    ticks.start(WindowWatch::tickEvery);
-    QTest::qWait(100);
+    const Watched watched(session);
 
     session.press();
     QTest::qWait(100);
 
     ASSERT_EQ(session.boxes.seen().size(), 1);
     EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-    expectAnswering(watch, true);
-    const WindowWatch::StandStill still = watch.standStill();
+    expectAnswering(watched.watch, true);
+    const WindowWatch::StandStill still = watched.watch.standStill();
     std::printf("[          ] the bar stood still for %lld ms, with %zu positions before and %zu "
                 "after\n",
                 static_cast<long long>(still.longest.count()), still.before.size(),
