@@ -146,6 +146,24 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_TRUE(session.form.isVisible());
 }
 
+// Converts a large database in the window, pressed as a user presses it, and judges how the
+// window answered all through it; what the window's timer saw is handed back.
+WindowWatch convertWatching(const LargeInstallation& suite) {
+    Session session(suite);
+    const Watched watched(session);
+    session.press();
+    // The watch sees the window go on after the run too.
+    QTest::qWait(100);
+
+    EXPECT_EQ(session.boxes.seen().size(), 1);
+    if (!session.boxes.seen().empty()) {
+        EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
+    }
+    expectAnswering(watched.watch, suite.acrossFileSystems());
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+    return watched.watch;
+}
+
 // A database large enough that its conversion takes seconds, on the installation's own file
 // system (the move is a rename) and on another one (the move copies): the window takes its
 // messages all through it, and the bar moves between steps 1 and 2 with the bytes.
@@ -158,17 +176,7 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
                          "no other file system to put the database on (/dev/shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
-        Session session(suite);
-        const Watched watched(session);
-
-        session.press();
-        // The watch sees the window go on after the run too.
-        QTest::qWait(100);
-
-        ASSERT_EQ(session.boxes.seen().size(), 1);
-        EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-        expectAnswering(watched.watch, acrossFileSystems);
-        EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+        convertWatching(suite);
     }
 }
 
@@ -190,16 +198,7 @@ TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     // On the layer, the move to the backup name reads the database through it.
     const LargeInstallation suite(size, disk / "mounted");
-    Session session(suite);
-    const Watched watched(session);
-
-    session.press();
-    QTest::qWait(100);
-
-    ASSERT_EQ(session.boxes.seen().size(), 1);
-    EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-    expectAnswering(watched.watch, true);
-    const WindowWatch::StandStill still = watched.watch.standStill();
+    const WindowWatch::StandStill still = convertWatching(suite).standStill();
     std::printf("[          ] the bar stood still for %lld ms, with %zu positions before and %zu "
                 "after\n",
                 static_cast<long long>(still.longest.count()), still.before.size(),
@@ -207,7 +206,6 @@ TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
     EXPECT_GE(still.longest, std::chrono::milliseconds(1500)) << "no read stalled";
     EXPECT_GE(still.before.size(), 2u);
     EXPECT_GE(still.after.size(), 2u);
-    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
 }
 #endif
 
