@@ -53,41 +53,35 @@ bool isAsciiLetter(char16_t unit) {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
 }
 
-bool isAsciiDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
+bool isLetterOrDigit(char16_t unit) {
+    return isAsciiLetter(unit) || (unit >= u'0' && unit <= u'9');
 }
 
-// What a host's name or address is made of; a name needs at least one letter or digit.
-bool isHostName(std::u16string_view text) {
+// Whether text is made of letters, digits and the others given, and holds a letter or a digit.
+bool madeOf(std::u16string_view text, std::u16string_view others) {
     bool letterOrDigit = false;
     for (const char16_t unit : text) {
-        if (isAsciiLetter(unit) || isAsciiDigit(unit))
+        if (isLetterOrDigit(unit))
             letterOrDigit = true;
-        else if (unit != u'.' && unit != u'-' && unit != u'_')
+        else if (others.find(unit) == std::u16string_view::npos)
             return false;
     }
     return letterOrDigit;
 }
 
+// A host's name or address.
+bool isHostName(std::u16string_view text) {
+    return madeOf(text, u".-_");
+}
+
 // A port: a number, or the name of a service.
 bool isPort(std::u16string_view text) {
-    if (text.empty())
-        return false;
-    for (const char16_t unit : text)
-        if (!isAsciiLetter(unit) && !isAsciiDigit(unit) && unit != u'-' && unit != u'_')
-            return false;
-    return true;
+    return madeOf(text, u"-_");
 }
 
 // The inside of "[...]": an IPv6 address, with a zone where it has one.
 bool isBracketedAddress(std::u16string_view text) {
-    if (text.empty())
-        return false;
-    for (const char16_t unit : text)
-        if (!isAsciiLetter(unit) && !isAsciiDigit(unit) && unit != u':' && unit != u'.' &&
-            unit != u'%' && unit != u'-' && unit != u'_')
-            return false;
-    return true;
+    return madeOf(text, u":.%-_");
 }
 
 bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {

@@ -6,6 +6,10 @@
 #include "Installation.h"
 #include "LargeDatabase.h"
 #include "MessageBoxes.h"
+#include "TempFolder.h"
+#ifdef POWERCUT_FS
+#include "PowerCutLayer.h"
+#endif
 #include "app/qt/Application.h"
 #include "app/qt/UPrincipal.h"
 
@@ -13,6 +17,11 @@
 
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,6 +42,23 @@ struct Session {
     TApplication application;
     TForm1 form;
     MessageBoxes boxes;
+};
+
+// A timer of the window's own thread, which notes what the window shows at every tick: it ticks
+// only while the window takes its messages.
+struct Watched {
+    explicit Watched(Session& session) {
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&session, this] {
+            watch.tick(session.form.lbStatus->text().toStdU16String(),
+                       session.form.progresso->value(), session.form.progresso->maximum());
+        });
+        ticks.start(WindowWatch::tickEvery);
+        QTest::qWait(100);
+    }
+
+    WindowWatch watch;
+    QTimer ticks;
 };
 
 TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
@@ -120,6 +146,24 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
     EXPECT_TRUE(session.form.isVisible());
 }
 
+// Converts a large database in the window, pressed as a user presses it, and judges how the
+// window answered all through it; what the window's timer saw is handed back.
+WindowWatch convertWatching(const LargeInstallation& suite) {
+    Session session(suite);
+    const Watched watched(session);
+    session.press();
+    // The watch sees the window go on after the run too.
+    QTest::qWait(100);
+
+    EXPECT_EQ(session.boxes.seen().size(), 1);
+    if (!session.boxes.seen().empty()) {
+        EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
+    }
+    expectAnswering(watched.watch, suite.acrossFileSystems());
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+    return watched.watch;
+}
+
 // A database large enough that its conversion takes seconds, on the installation's own file
 // system (the move is a rename) and on another one (the move copies): the window takes its
 // messages all through it, and the bar moves between steps 1 and 2 with the bytes.
@@ -132,26 +176,37 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
                          "no other file system to put the database on (/dev/shm)");
         const LargeInstallation suite(std::uint64_t{1} << 30,
                                       acrossFileSystems ? elsewhere : std::nullopt);
-        Session session(suite);
-        WindowWatch watch;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            watch.tick(session.form.lbStatus->text().toStdU16String(),
-                       session.form.progresso->value(), session.form.progresso->maximum());
-        });
-        ticks.start(WindowWatch::tickEvery);
-        QTest::qWait(100);
-
-        session.press();
-        // The watch sees the window go on after the run too.
-        QTest::qWait(100);
-
-        ASSERT_EQ(session.boxes.seen().size(), 1);
-        EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
-        expectAnswering(watch, acrossFileSystems);
-        EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+        convertWatching(suite);
     }
 }
+
+#ifdef POWERCUT_FS
+// A read of the database that holds its system call for two seconds, as on a failing disk or a
+// stalled USB disk: the window answers all the while, and its bar moves before and after.
+TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
+    if (::geteuid() != 0)
+        SKIP_WITHOUT(Capability::root, "mounting a file system of the test's own needs root");
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        SKIP_WITHOUT(Capability::fuse, "/dev/fuse is missing");
+    TempFolder disk;
+    fs::create_directory(disk / "backing");
+    fs::create_directory(disk / "mounted");
+    constexpr std::uint64_t size = std::uint64_t{256} << 20;
+    PowerCutLayer layer(POWERCUT_FS, disk / "backing", disk / "mounted", disk / "journal",
+                        {"stalled-read=" + std::to_string(size * 3 / 8) + ":2000"});
+    if (!layer.mounted())
+        SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
+    // On the layer, the move to the backup name reads the database through it.
+    const LargeInstallation suite(size, disk / "mounted");
+    const WindowWatch::StandStill still = convertWatching(suite).standStill();
+    std::printf("[          ] the bar stood still for %lld ms, with %zu positions before and %zu "
+                "after\n",
+                static_cast<long long>(still.longest.count()), still.before.size(),
+                still.after.size());
+    EXPECT_GE(still.longest, std::chrono::milliseconds(1500)) << "no read stalled";
+    EXPECT_GE(still.before.size(), 2u);
+    EXPECT_GE(still.after.size(), 2u);
+}
+#endif
 
 } // namespace

@@ -160,6 +160,42 @@ TEST_F(AcrossFileSystems, AProgressThatThrowsStopsTheCopyAndLeavesNothing) {
     EXPECT_EQ(entries(other.path()), std::vector<std::string>{"banco.gdb"});
 }
 
+// Only where the system says that nothing stands at a name is it absent: a folder in its place,
+// or a file, is there.
+TEST(FileAbsent, OnlyWhereTheSystemSaysNothingIsThere) {
+    TempFolder tmp;
+    writeBytes(tmp / "banco.gdb", "database");
+    fs::create_directory(tmp / "folder.gdb");
+    const std::pair<std::u16string, bool> cases[] = {
+        {tmp.name(u"missing.gdb"), true},         {tmp.name(u"missing/banco.gdb"), true},
+        {tmp.name(u"banco.gdb/banco.gdb"), true}, {tmp.name(u"banco.gdb"), false},
+        {tmp.name(u"BANCO.GDB"), false},          {tmp.name(u"folder.gdb"), false},
+    };
+    for (const auto& [name, absent] : cases)
+        EXPECT_EQ(platform::fileAbsent(name), absent) << utf8(name);
+}
+
+// The room that a copy finds: the size of what it copies, and the volume of its destination
+// with the bytes free there; another file system is another volume.
+TEST_F(AcrossFileSystems, SizesAndTheRoomOnEachVolume) {
+    writeBytes(target / "banco.gdb", largerThanAPiece);
+    fs::create_directory(target / "folder");
+    EXPECT_EQ(platform::fileSize(target.name(u"banco.gdb")), largerThanAPiece.size());
+    EXPECT_EQ(platform::fileSize(target.name(u"missing.gdb")), std::nullopt);
+    EXPECT_EQ(platform::fileSize(target.name(u"folder")), std::nullopt);
+
+    const auto here = platform::diskSpace(target.name(u"banco.gdb"));
+    const auto beside = platform::diskSpace(target.name(u"not-yet.fdb"));
+    const auto there = platform::diskSpace(otherFolder->name(u"banco.gdb"));
+    ASSERT_TRUE(here && beside && there);
+    EXPECT_EQ(beside->volume, here->volume);
+    EXPECT_NE(there->volume, here->volume);
+    EXPECT_GT(here->available, 0u);
+    EXPECT_EQ(target.name(u"").substr(0, here->volume.size()), here->volume)
+        << "the volume is not named as the folder starts: " << utf8(here->volume);
+    EXPECT_EQ(platform::diskSpace(target.name(u"missing/banco.gdb")), std::nullopt);
+}
+
 TEST(Copy, TellsItsProgressUpToTheWholeSize) {
     TempFolder tmp;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, largerThanAPiece.size()}) {
@@ -293,8 +329,7 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
         ASSERT_TRUE(holder.holding());
         moved = platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"backup.gdb"));
     }
-    if (moved)
-        GTEST_SKIP() << "this Windows layer does not enforce sharing modes on rename";
+    EXPECT_FALSE(moved) << "a file that another program holds without sharing was moved";
     EXPECT_TRUE(fs::exists(tmp / "banco.gdb"));
     EXPECT_TRUE(platform::fileExists(tmp.name(u"banco.gdb"), true));
 }
@@ -466,7 +501,8 @@ TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
         SCOPED_TRACE(name);
         const int ending = copyRefusing(tmp, u"target.fdb", {refused});
         if (ending == cannotFilter)
-            GTEST_SKIP() << "this kernel lets no process filter its system calls";
+            SKIP_WITHOUT(Capability::seccomp,
+                         "this kernel lets no process filter its system calls");
         EXPECT_EQ(ending, copyFailed) << "the copy passed for whole";
         EXPECT_EQ(readBytes(tmp / "target.fdb"), "old");
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"source.gdb", "target.fdb"}));
@@ -491,7 +527,8 @@ TEST(Copy, LargerThanAStepWhateverTheKernelRefuses) {
         SCOPED_TRACE(name);
         const int ending = copyRefusing(tmp, u"copy.fdb", refused);
         if (ending == cannotFilter)
-            GTEST_SKIP() << "this kernel lets no process filter its system calls";
+            SKIP_WITHOUT(Capability::seccomp,
+                         "this kernel lets no process filter its system calls");
         ASSERT_EQ(ending, copied);
         EXPECT_TRUE(readBytes(tmp / "copy.fdb") == content) << "the copy's bytes differ";
         EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"copy.fdb", "source.gdb"}));

@@ -16,6 +16,7 @@
 #include "CrashModel.h"
 #include "ExpectedTexts.h"
 #include "Installation.h"
+#include "PowerCutLayer.h"
 #include "Recorder.h"
 #include "TempFolder.h"
 #include "WindowsDriver.h"
@@ -76,57 +77,6 @@ std::optional<Backend> wineBackend() {
         return std::nullopt;
     return Backend{"Windows under Wine", {"wine", *driver}, wineFolderName};
 }
-
-// The power-cut layer, mounted over a folder for the length of one run.
-class Layer {
-public:
-    // The options of tests/tools/PowerCutFs.cpp: cut-after=N, failing-fsyncdir=K,
-    // plain-rename.
-    Layer(const fs::path& backing, const fs::path& mountpoint, const fs::path& journal,
-          const std::vector<std::string>& options)
-        : mountpoint_(mountpoint), journal_(journal) {
-        int notices[2];
-        if (::pipe(notices) != 0)
-            return;
-        std::vector<std::string> command = {POWERCUT_FS, backing.string(), mountpoint.string(),
-                                            journal.string(), std::to_string(notices[1])};
-        command.insert(command.end(), options.begin(), options.end());
-        process_.emplace(ChildProcess::Start{.argv = command,
-                                             .folder = "/",
-                                             .keepFd = notices[1],
-                                             .output = journal.string() + ".log"});
-        ::close(notices[1]);
-        notices_ = notices[0];
-        ::fcntl(notices_, F_SETFD, FD_CLOEXEC);
-        char notice = 0;
-        mounted_ = ::read(notices_, &notice, 1) == 1 && notice == 'r';
-    }
-    Layer(const Layer&) = delete;
-    Layer& operator=(const Layer&) = delete;
-    ~Layer() {
-        unmount();
-        if (notices_ >= 0)
-            ::close(notices_);
-    }
-
-    bool mounted() const { return mounted_; }
-    int notices() const { return notices_; }
-
-    std::vector<journal::Record> unmount() {
-        if (process_) {
-            process_->kill(SIGTERM);
-            process_.reset();
-            ::umount2(mountpoint_.c_str(), MNT_DETACH);
-        }
-        return journal::read(journal_);
-    }
-
-private:
-    fs::path mountpoint_, journal_;
-    std::optional<ChildProcess> process_;
-    int notices_ = -1;
-    bool mounted_ = false;
-};
 
 struct Outcome {
     std::vector<std::string> lines;
@@ -280,7 +230,7 @@ public:
             options.push_back("cut-after=" + std::to_string(*cutAfter));
         if (failingFsyncdir)
             options.push_back("failing-fsyncdir=" + std::to_string(*failingFsyncdir));
-        Layer layer(backing_, mountpoint_, root_ / "journal", options);
+        PowerCutLayer layer(POWERCUT_FS, backing_, mountpoint_, root_ / "journal", options);
         run.mounted = layer.mounted();
         if (!run.mounted)
             return run;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <memory>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -371,29 +373,28 @@ bool moveAcrossFileSystems(const std::string& source, const std::string& destina
 // A move between two of them has to copy, even on one device seen twice through a bind mount.
 std::string mountPointOf(const std::string& canonical) {
     std::string best = "/";
-    FILE* table = std::fopen("/proc/self/mountinfo", "re");
-    if (!table)
-        return best;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (::getline(&line, &capacity, table) > 0) {
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
         // The fifth field; blanks and backslashes in it are written as octal escapes.
-        const char* field = line;
-        for (int skipped = 0; skipped < 4 && field; ++skipped) {
-            field = std::strchr(field, ' ');
-            if (field)
-                ++field;
+        std::size_t start = 0;
+        for (int skipped = 0; skipped < 4 && start != std::string::npos; ++skipped) {
+            start = line.find(' ', start);
+            if (start != std::string::npos)
+                ++start;
         }
-        if (!field)
+        if (start == std::string::npos)
             continue;
         std::string point;
-        for (const char* c = field; *c && *c != ' ' && *c != '\n'; ++c) {
-            if (c[0] == '\\' && c[1] >= '0' && c[1] <= '3' && c[2] >= '0' && c[2] <= '7' &&
-                c[3] >= '0' && c[3] <= '7') {
-                point += static_cast<char>((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0'));
-                c += 3;
+        for (std::size_t i = start; i < line.size() && line[i] != ' '; ++i) {
+            const auto octal = [&](std::size_t at) {
+                return at < line.size() && line[at] >= '0' && line[at] <= '7';
+            };
+            if (line[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+                point += static_cast<char>((line[i + 1] - '0') * 64 + (line[i + 2] - '0') * 8 +
+                                           (line[i + 3] - '0'));
+                i += 3;
             } else {
-                point += *c;
+                point += line[i];
             }
         }
         const bool under = canonical == point || point == "/" ||
@@ -401,8 +402,6 @@ std::string mountPointOf(const std::string& canonical) {
         if (under && point.size() >= best.size())
             best = point;
     }
-    std::free(line);
-    std::fclose(table);
     return best;
 }
 
@@ -515,11 +514,11 @@ std::optional<DiskSpace> diskSpace(const std::u16string& path) {
     const auto resolved = posix::resolvePath(path);
     if (!resolved)
         return std::nullopt;
-    char* canonical = ::realpath(folderOf(*resolved).c_str(), nullptr);
+    const std::unique_ptr<char, decltype(&std::free)> canonical(
+        ::realpath(folderOf(*resolved).c_str(), nullptr), &std::free);
     if (!canonical)
         return std::nullopt;
-    const std::string folder = canonical;
-    std::free(canonical);
+    const std::string folder = canonical.get();
     struct statvfs st;
     if (::statvfs(folder.c_str(), &st) != 0)
         return std::nullopt;

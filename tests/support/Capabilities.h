@@ -17,6 +17,7 @@ enum class Capability {
     otherFileSystem, // /dev/shm, writable, on another file system than the temporary folder
     xServer,         // an X server of the tests' own (Xvfb) with the XTEST extension
     wine,            // a 32-bit Windows program started under Wine
+    seccomp,         // a process filters its own system calls, answering them with an error
 };
 
 // The name scripts/test gives it in MIGRATOR_MACHINE_CAN.

@@ -207,6 +207,36 @@ WindowWatch::Conversion WindowWatch::conversion() const {
     return seen;
 }
 
+WindowWatch::StandStill WindowWatch::standStill() const {
+    const auto converting = [](const Tick& t) {
+        return t.status == expected::movingToBackup || t.status == expected::converting;
+    };
+    const auto between = [](const Tick& t) {
+        const long long scaled = static_cast<long long>(t.position) * 8;
+        return scaled > t.maximum && scaled < 2LL * t.maximum;
+    };
+    // The stretch: from the first tick at a position to the last tick still at it.
+    StandStill still;
+    std::size_t from = 0, to = 0;
+    for (std::size_t first = 0; first < ticks_.size();) {
+        std::size_t last = first;
+        while (last + 1 < ticks_.size() && ticks_[last + 1].position == ticks_[first].position)
+            ++last;
+        const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(ticks_[last].at -
+                                                                                  ticks_[first].at);
+        if (converting(ticks_[first]) && between(ticks_[first]) && length > still.longest) {
+            still.longest = length;
+            from = first;
+            to = last;
+        }
+        first = last + 1;
+    }
+    for (std::size_t i = 0; i < ticks_.size(); ++i)
+        if (converting(ticks_[i]) && between(ticks_[i]) && (i <= from || i >= to))
+            (i <= from ? still.before : still.after).insert(ticks_[i].position);
+    return still;
+}
+
 LargeInstallation::LargeInstallation(std::uint64_t size, const std::optional<fs::path>& elsewhere,
                                      std::vector<std::uint64_t> blocksAt) {
     addModules(true, true, true);

@@ -64,6 +64,14 @@ public:
     };
     Conversion conversion() const;
 
+    // The longest stretch of the conversion in which the bar stood still, as while a read of
+    // the database stalls, and the bar's positions between steps 1 and 2 on either side of it.
+    struct StandStill {
+        std::chrono::milliseconds longest{0};
+        std::set<int> before, after;
+    };
+    StandStill standStill() const;
+
 private:
     struct Tick {
         std::chrono::steady_clock::time_point at;

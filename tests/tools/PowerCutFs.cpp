@@ -4,13 +4,15 @@
 // lasts is decided by the crash model, from the flushes in the journal.
 //
 //   powercut_fs BACKING MOUNTPOINT JOURNAL NOTIFY-FD [cut-after=N] [failing-fsyncdir=K]
-//               [plain-rename]
+//               [plain-rename] [stalled-read=OFFSET:MS]
 //
 // After N requests that change something the power is cut: every request from then on
 // fails. The K-th flush of a folder fails. With plain-rename a rename that must not replace
-// is refused, as on file systems that have no such rename. On NOTIFY-FD it writes 'r' once
-// mounted, 'x' when the mount is refused and 'c' at the cut. It serves requests one at a
-// time, so the journal's order is the order they took effect; SIGTERM unmounts it.
+// is refused, as on file systems that have no such rename. With stalled-read the first read
+// at OFFSET or beyond takes MS milliseconds, as on a failing disk or a stalled USB disk. On
+// NOTIFY-FD it writes 'r' once mounted, 'x' when the mount is refused and 'c' at the cut. It
+// serves requests one at a time, so the journal's order is the order they took effect;
+// SIGTERM unmounts it.
 
 #define FUSE_USE_VERSION 31
 
@@ -39,6 +41,8 @@ struct Layer {
     long long cutAfter = -1;
     long long failingFsyncdir = 0;
     bool plainRename = false;
+    long long stallFrom = -1;
+    long long stallFor = 0;
     long long served = 0;
     long long fsyncdirs = 0;
     bool cut = false;
@@ -284,6 +288,10 @@ int create(const char* path, mode_t mode, fuse_file_info* fi) {
 int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
     if (layer.cut)
         return -EIO;
+    if (layer.stallFrom >= 0 && offset >= layer.stallFrom) {
+        layer.stallFrom = -1;
+        ::usleep(static_cast<useconds_t>(layer.stallFor * 1000));
+    }
     const ssize_t n = ::pread(static_cast<int>(fi->fh), buffer, size, offset);
     return n < 0 ? failure() : static_cast<int>(n);
 }
@@ -383,7 +391,7 @@ int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: %s BACKING MOUNTPOINT JOURNAL NOTIFY-FD [cut-after=N] "
-                     "[failing-fsyncdir=K] [plain-rename]\n",
+                     "[failing-fsyncdir=K] [plain-rename] [stalled-read=OFFSET:MS]\n",
                      argv[0]);
         return 2;
     }
@@ -402,6 +410,9 @@ int main(int argc, char** argv) {
             layer.failingFsyncdir = number("failing-fsyncdir");
         else if (option == "plain-rename")
             layer.plainRename = true;
+        else if (option.rfind("stalled-read=", 0) == 0)
+            std::sscanf(option.c_str(), "stalled-read=%lld:%lld", &layer.stallFrom,
+                        &layer.stallFor);
     }
     if (layer.root < 0 || layer.journal < 0) {
         tell('x');

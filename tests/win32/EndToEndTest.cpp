@@ -202,13 +202,19 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.databasePath())) << utf8(s->file);
 }
 
-LRESULT CALLBACK closeOnFirstStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR id, DWORD_PTR form) {
+// Runs an action of the test's, once, as the run sets its first status text.
+LRESULT CALLBACK onFirstStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR action) {
     if (message == WM_SETTEXT) {
-        PostMessageW(reinterpret_cast<HWND>(form), WM_CLOSE, 0, 0);
-        RemoveWindowSubclass(window, closeOnFirstStatus, id);
+        RemoveWindowSubclass(window, onFirstStatus, id);
+        (*reinterpret_cast<const std::function<void()>*>(action))();
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void atFirstStatus(const TForm1& form, const std::function<void()>& action) {
+    SetWindowSubclass(form.lbStatus->Handle(), onFirstStatus, 1,
+                      reinterpret_cast<DWORD_PTR>(&action));
 }
 
 TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
@@ -216,8 +222,8 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
     suite.addEverything();
     Tool tool(suite);
     // The close request arrives as the run sets its first status text.
-    SetWindowSubclass(tool.form.lbStatus->Handle(), closeOnFirstStatus, 1,
-                      reinterpret_cast<DWORD_PTR>(tool.form.Handle()));
+    const std::function<void()> close = [&] { PostMessageW(tool.form.Handle(), WM_CLOSE, 0, 0); };
+    atFirstStatus(tool.form, close);
     tool.pressAndRun();
 
     EXPECT_TRUE(tool.terminatedAtBox) << "the close request was taken during the run";
@@ -246,22 +252,13 @@ struct SessionEnd {
     }
 };
 
-LRESULT CALLBACK askOnFirstStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                  UINT_PTR id, DWORD_PTR asked) {
-    if (message == WM_SETTEXT) {
-        reinterpret_cast<SessionEnd*>(asked)->ask(GetParent(window));
-        RemoveWindowSubclass(window, askOnFirstStatus, id);
-    }
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-
 TEST(EndToEnd, WindowsIsAskedNotToEndTheSessionDuringARun) {
     Installation suite;
     suite.addEverything();
     Tool tool(suite);
     SessionEnd during, after;
-    SetWindowSubclass(tool.form.lbStatus->Handle(), askOnFirstStatus, 1,
-                      reinterpret_cast<DWORD_PTR>(&during));
+    const std::function<void()> ask = [&] { during.ask(tool.form.Handle()); };
+    atFirstStatus(tool.form, ask);
     tool.pressAndRun();
     after.ask(tool.form.Handle());
 

@@ -1,0 +1,38 @@
+#pragma once
+
+// The file system of the tests' own (tests/tools/PowerCutFs.cpp), mounted over a folder for the
+// length of one run: it logs what changes, can cut the power, fail a folder's flush or stall a
+// read. Mounting it needs root and /dev/fuse.
+
+#include "ChildProcess.h"
+#include "Journal.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PowerCutLayer {
+public:
+    // program is the layer's own; options are its: cut-after=N, failing-fsyncdir=K,
+    // plain-rename, stalled-read=OFFSET:MS. The folder backing holds what mountpoint shows.
+    PowerCutLayer(const std::string& program, const std::filesystem::path& backing,
+                  const std::filesystem::path& mountpoint, const std::filesystem::path& journal,
+                  const std::vector<std::string>& options);
+    PowerCutLayer(const PowerCutLayer&) = delete;
+    PowerCutLayer& operator=(const PowerCutLayer&) = delete;
+    ~PowerCutLayer();
+
+    bool mounted() const { return mounted_; }
+    // Where the layer tells of the power cut.
+    int notices() const { return notices_; }
+
+    // Unmounts the layer, and hands back what it logged.
+    std::vector<journal::Record> unmount();
+
+private:
+    std::filesystem::path mountpoint_, journal_;
+    std::optional<ChildProcess> process_;
+    int notices_ = -1;
+    bool mounted_ = false;
+};
