@@ -1,7 +1,9 @@
 #include "migration/MigrationRun.h"
+#include "Capabilities.h"
 #include "ExpectedTexts.h"
 #include "FileHolder.h"
 #include "Installation.h"
+#include "LargeDatabase.h"
 #include "Recorder.h"
 #include "migration/PathRules.h"
 #include "platform/Platform.h"
@@ -377,5 +379,35 @@ TEST(MigrationRun, AFailedSettingsWriteStopsTheRunWithoutEndingTheProgram) {
     for (const auto* s : untouched)
         EXPECT_EQ(f.suite.bytes(s->file), settingsText(*s, f.suite.databasePath()));
 }
+
+#ifdef _WIN32
+// A program that reads the database sharing its removal, as a search indexer or a sync client
+// reads files, does not keep it from moving to another volume; but the old name stays until
+// that program lets go. The run judges the move by its own answer and goes on to the copy.
+TEST(MigrationRun, AMovedDatabaseWhoseOldNameLingersIsConverted) {
+    const auto elsewhere = anotherFileSystem();
+    if (!elsewhere)
+        SKIP_WITHOUT(Capability::otherFileSystem,
+                     "no other file system to put the database on (Z:\\dev\\shm)");
+    const LargeInstallation suite(std::uint64_t{8} << 20, elsewhere);
+    const std::u16string databaseFile = suite.databasePath();
+    Recorder window;
+    {
+        const platform::win32::ScopedHandle reader(
+            CreateFileW(reinterpret_cast<const wchar_t*>(databaseFile.c_str()), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+
+        RunMigration(window, suite.base());
+
+        EXPECT_TRUE(platform::fileExists(databaseFile, true))
+            << "the old name went at once: this test shows nothing";
+    }
+    EXPECT_EQ(window.steps(), start + readBackOffice + converted + backOfficeRows + transportRow +
+                                  pointOfSaleRows + success);
+    EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+}
+#endif
 
 } // namespace
