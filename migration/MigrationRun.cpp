@@ -10,9 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -185,44 +182,29 @@ private:
         std::uint64_t needed, available;
     };
 
-    // The copy needs the database's size on the volume of its new name, and the move as much
-    // on the backup's where it has to copy to get there; a volume that the move leaves has the
-    // database's room back for the copy. A file system needs room of its own beside a file's
-    // bytes. What cannot be known here is not guarded: the copy still fails safely.
+    // The copy needs the database's size on the volume of its new name, which lies in the
+    // database's folder, and the move as much on the backup's where it has to copy to get
+    // there; then the database's volume has its room back for the copy. A file system needs
+    // room of its own beside a file's bytes. What cannot be known here is not guarded: the copy
+    // still fails safely.
     static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
                                                 const std::u16string& backup) {
         const bool fromDatabase = platform::fileExists(databaseFile, true);
         const auto size = platform::fileSize(fromDatabase ? databaseFile : backup);
-        // The new name lies in the database's folder, which the database's own path spells
-        // as its user does, rather than in capitals.
-        const auto target = platform::diskSpace(databaseFile);
-        if (!size || !target)
+        // The database's path spells the folder as its user does, the new one in capitals.
+        const auto here = platform::diskSpace(databaseFile);
+        if (!size || !here)
             return std::nullopt;
-        std::vector<std::pair<platform::DiskSpace, std::uint64_t>> writes;
-        const auto write = [&](const platform::DiskSpace& disk, std::uint64_t bytes) {
-            for (auto& [known, total] : writes)
-                if (known.volume == disk.volume) {
-                    total += bytes;
-                    return;
-                }
-            writes.emplace_back(disk, bytes);
-        };
-        std::uint64_t copied = *size;
-        if (fromDatabase) {
-            const auto from = platform::diskSpace(databaseFile);
-            const auto to = platform::diskSpace(backup);
-            if (from && to && from->volume != to->volume) {
-                write(*to, *size);
-                if (target->volume == from->volume)
-                    copied = 0;
-            }
-        }
-        write(*target, copied);
         const std::uint64_t spare = *size / 256 + (std::uint64_t{16} << 20);
-        for (const auto& [disk, bytes] : writes)
-            if (bytes > 0 && bytes + spare > disk.available)
-                return Shortage{disk.volume, bytes + spare, disk.available};
-        return std::nullopt;
+        platform::DiskSpace lacking = *here;
+        if (fromDatabase) {
+            const auto backupDisk = platform::diskSpace(backup);
+            if (backupDisk && backupDisk->volume != here->volume)
+                lacking = *backupDisk;
+        }
+        if (*size + spare <= lacking.available)
+            return std::nullopt;
+        return Shortage{lacking.volume, *size + spare, lacking.available};
     }
 
     // The settings must never name a database that is not there: after a failed copy the

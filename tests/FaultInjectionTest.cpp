@@ -225,6 +225,46 @@ TEST(FaultInjection, AConversionThatCannotFitDoesNotStartUnderWine) {
                               wineFolderName, wineFolderName});
 }
 
+// Where the database lies on a volume of its own, its move to the backup name copies it to the
+// installation's volume, which must have the room; the database's volume has its room back
+// for the copy to the new name.
+TEST(FaultInjection, TheRoomIsLookedForWhereTheMoveCopies) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting small file systems needs root");
+    for (const bool roomForTheBackup : {true, false}) {
+        SCOPED_TRACE(roomForTheBackup ? "room for the backup" : "no room for the backup");
+        Installation suite;
+        std::optional<Mount> installationDisk;
+        if (!roomForTheBackup) {
+            installationDisk.emplace(suite.folder.path(), "tmpfs", "migrador-small", 0, "size=24m");
+            if (!installationDisk->mounted())
+                SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
+        }
+        suite.addModules(true, true, true);
+        // Room for the database once, not for its copy beside it.
+        Mount databaseDisk(suite.folder / u"Talbrix/Database/Gestão", "tmpfs", "migrador-db", 0,
+                           "size=40m");
+        if (!databaseDisk.mounted())
+            SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
+        suite.addDatabase(20 << 20);
+        suite.addAllSettings(suite.databasePath());
+        const auto before = suite.snapshot();
+
+        const Outcome outcome = migrate(suite);
+
+        ASSERT_GE(outcome.calls.size(), 2u);
+        if (roomForTheBackup) {
+            EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], successBox);
+            EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
+        } else {
+            EXPECT_EQ(outcome.calls[outcome.calls.size() - 2],
+                      logLine("box", expected::insufficientSpace(u16(suite.folder.path()),
+                                                                 u"36,1 MB", u"23,9 MB")));
+            EXPECT_EQ(suite.snapshot(), before);
+        }
+    }
+}
+
 TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
     if (!isRoot())
         SKIP_WITHOUT(Capability::root,
