@@ -156,16 +156,30 @@ private:
     FileDescriptor fd_;
 };
 
-// The disk's writeback of a copy. It is started after every step, so that the disk writes
-// one step while the next is read; and it is waited for piece by piece, some steps behind, so
-// that the final fsync finds little left to write: on a slow disk it would otherwise hold the
-// caller for seconds with no word of progress. A wait reports a writeback error, as the fsync
-// would have, and takes it from the fsync: so every answer is looked at, and an error fails
-// the copy. Where the kernel refuses the calls the copy goes on, and the fsync writes
-// everything, as it would without them.
-class Writeback {
+// Advice on a file's pages. A file system that takes none (a memory file system takes none)
+// only copies at its own pace, so its answer changes nothing.
+void advise(int fd, off_t from, off_t length, int advice) {
+    static_cast<void>(::posix_fadvise(fd, from, length, advice));
+}
+
+// How a copy keeps pace with the disk. The source is read ahead of the copy, so that the disk
+// goes on reading while the copy waits for it to write. The writeback of each step is started
+// as the step ends, so that the disk writes one step while the next is read; and the copy
+// waits for the writeback of the step writebackLag behind, so that the data written but not
+// yet on the disk stays bounded and the final fsync finds little left to write. The pages of
+// the steps that are on the disk, the source's and the copy's, are then let go: a copy of
+// many GB would otherwise fill the page cache and push out what other programs use. A wait
+// reports a writeback error, as the fsync would have, and takes it from the fsync: so every
+// answer is looked at, and an error fails the copy. Where the kernel refuses the calls the copy
+// goes on, and the fsync writes everything, as it would without them.
+class Pacing {
 public:
-    explicit Writeback(int fd) : fd_(fd) {}
+    Pacing(int in, int out, std::uint64_t total)
+        : in_(in), out_(out),
+          total_(static_cast<off_t>(std::min<std::uint64_t>(total, LLONG_MAX))) {
+        advise(in_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        readAhead();
+    }
 
     // The most the next piece may take: pieces never straddle a step.
     std::size_t nextPiece() const { return std::min(posix::copyPiece, posix::copyStep - pending_); }
@@ -173,11 +187,16 @@ public:
     // False on a writeback error.
     bool wrote(std::size_t bytes) {
         pending_ += bytes;
-        if (pending_ == posix::copyStep && !start())
+        copied_ += static_cast<off_t>(bytes);
+        readAhead();
+        if (pending_ < posix::copyStep)
+            return true;
+        if (!start())
             return false;
-        // Keeps pace with the disk: one piece waited for for each piece written, once the
-        // writeback started lies more than the lag ahead of what has been waited for.
-        return started_ - waited_ <= static_cast<off_t>(posix::writebackLag) || waitForPiece();
+        while (started_ - waited_ > static_cast<off_t>(posix::writebackLag))
+            if (!waitFor(std::min(static_cast<off_t>(posix::copyStep), started_ - waited_)))
+                return false;
+        return true;
     }
 
     // After the last piece: writes out what is left, a piece at a time, and calls between
@@ -186,7 +205,7 @@ public:
         if (!start())
             return false;
         while (waited_ < started_) {
-            if (!waitForPiece())
+            if (!waitFor(std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_)))
                 return false;
             between();
         }
@@ -194,6 +213,14 @@ public:
     }
 
 private:
+    void readAhead() {
+        const off_t until = std::min(total_, copied_ + static_cast<off_t>(posix::copyReadAhead));
+        if (until <= advised_)
+            return;
+        advise(in_, advised_, until - advised_, POSIX_FADV_WILLNEED);
+        advised_ = until;
+    }
+
     bool start() {
         const off_t length = static_cast<off_t>(pending_);
         pending_ = 0;
@@ -201,20 +228,26 @@ private:
             return true;
         const off_t from = started_;
         started_ += length;
-        return call(from, length, SYNC_FILE_RANGE_WRITE);
+        if (!call(from, length, SYNC_FILE_RANGE_WRITE))
+            return false;
+        advise(in_, from, length, POSIX_FADV_DONTNEED);
+        return true;
     }
 
-    bool waitForPiece() {
-        const off_t length = std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_);
+    // The writeback of a range started long before is mostly done: the wait writes only what
+    // the start left behind, if anything.
+    bool waitFor(off_t length) {
         const off_t from = waited_;
         waited_ += length;
-        return call(from, length,
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                        SYNC_FILE_RANGE_WAIT_AFTER);
+        if (!call(from, length,
+                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+            return false;
+        advise(out_, from, length, POSIX_FADV_DONTNEED);
+        return true;
     }
 
     bool call(off_t from, off_t length, unsigned int flags) {
-        if (refused_ || ::sync_file_range(fd_, from, length, flags) == 0)
+        if (refused_ || ::sync_file_range(out_, from, length, flags) == 0)
             return true;
         if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
             return false;
@@ -222,9 +255,13 @@ private:
         return true;
     }
 
-    int fd_;
+    int in_;
+    int out_;
+    off_t total_;
     bool refused_ = false;
     std::size_t pending_ = 0;
+    off_t copied_ = 0;
+    off_t advised_ = 0;
     off_t started_ = 0;
     off_t waited_ = 0;
 };
@@ -246,7 +283,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // Not copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new
 // database share the backup's blocks, and one damaged block would then damage both.
 bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
-    Writeback writeback(out);
+    Pacing pacing(in, out, total);
     std::uint64_t done = 0;
     const auto tell = [&] {
         if (progress)
@@ -254,14 +291,14 @@ bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     };
     const auto moved = [&](std::size_t bytes) {
         done += bytes;
-        if (!writeback.wrote(bytes))
+        if (!pacing.wrote(bytes))
             return false;
         tell();
         return true;
     };
-    const auto finish = [&] { return writeback.finish(tell); };
+    const auto finish = [&] { return pacing.finish(tell); };
     for (;;) {
-        const ssize_t n = ::sendfile(out, in, nullptr, writeback.nextPiece());
+        const ssize_t n = ::sendfile(out, in, nullptr, pacing.nextPiece());
         if (n > 0) {
             if (!moved(static_cast<std::size_t>(n)))
                 return false;
@@ -278,7 +315,7 @@ bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), writeback.nextPiece()));
+        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), pacing.nextPiece()));
         if (n == 0)
             return finish();
         if (n < 0) {
