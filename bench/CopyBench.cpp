@@ -112,6 +112,16 @@ int main(int argc, char** argv) {
             break;
         }
         bench::print(c, "ours", peers);
+        if (!earlier.empty()) {
+            // The earlier build against the same yardstick, round by round, as the targets
+            // below read ours.
+            std::vector<double> ratios;
+            for (std::size_t round = 0; round < c.ours.size(); ++round)
+                ratios.push_back(c.peers.back()[round] / c.peers[0][round]);
+            const bench::Spread r = bench::spread(ratios);
+            std::printf("  %-36s %9.3f    (min %.3f, max %.3f)\n", "ratio earlier / cp + sync FILE",
+                        r.median, r.min, r.max);
+        }
         if (!s.cold && mib == 1024)
             bench::ratioTarget(c, 0, "ours <= 0.75 of cp + sync FILE at 1 GiB", 0.75);
         if (s.cold && (mib == 1024 || mib == 4096))
