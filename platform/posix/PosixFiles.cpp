@@ -174,9 +174,7 @@ void advise(int fd, off_t from, off_t length, int advice) {
 // goes on, and the fsync writes everything, as it would without them.
 class Pacing {
 public:
-    Pacing(int in, int out, std::uint64_t total)
-        : in_(in), out_(out),
-          total_(static_cast<off_t>(std::min<std::uint64_t>(total, LLONG_MAX))) {
+    Pacing(int in, int out, off_t total) : in_(in), out_(out), total_(total) {
         advise(in_, 0, 0, POSIX_FADV_SEQUENTIAL);
         readAhead();
     }
@@ -199,8 +197,8 @@ public:
         return true;
     }
 
-    // After the last piece: writes out what is left, a piece at a time, and calls between
-    // pieces.
+    // After the last piece: writes out what is left, a piece at a time so that no call holds
+    // the copy for long, and calls between pieces.
     bool finish(const std::function<void()>& between) {
         if (!start())
             return false;
@@ -283,7 +281,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // Not copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new
 // database share the backup's blocks, and one damaged block would then damage both.
 bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
-    Pacing pacing(in, out, total);
+    Pacing pacing(in, out, static_cast<off_t>(total));
     std::uint64_t done = 0;
     const auto tell = [&] {
         if (progress)

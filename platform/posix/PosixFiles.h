@@ -36,28 +36,32 @@ private:
 };
 
 // A copy starts the disk's writeback after every step of this many bytes, so that the disk
-// writes one step while the next is read. With the source in the page cache, as the database
-// is right after the run has moved it, 64 MiB steps took about 0.65-0.8 of the time of a copy
-// written out only by its fsync; 16 MiB did no better and 128 MiB or more gave part of the gain
-// back.
+// writes one step while the next is read. With the source in the page cache, 64 MiB steps
+// took about 0.65-0.8 of the time of a copy written out only by its fsync; 16 MiB did no
+// better and 128 MiB or more gave part of the gain back.
 inline constexpr std::size_t copyStep = std::size_t{64} << 20;
 
 // A copy moves its bytes in pieces of this many bytes, and tells its caller how far it has
-// come after each. 16 MiB pieces were slower with the source on the disk.
+// come after each. With the source on the disk, 8 MiB pieces took the same time and 16 MiB
+// ones longer.
 inline constexpr std::size_t copyPiece = std::size_t{4} << 20;
 static_assert(copyStep % copyPiece == 0);
 
 // How far the disk's writeback may fall behind the copy before the copy waits for it, a step
 // at a time: at most this and the step being written are not yet on the disk, and the final
-// fsync has no more than that to write (under 200 MiB, a second or two on a disk that writes
-// 100 MB/s). With the source read ahead and the cache let go behind the copy, a lag of one,
-// two or four steps took the same time.
+// fsync has no more than that to write (under 200 MiB, two seconds on a disk that writes
+// 100 MB/s). With the source read ahead and the pages let go behind the copy, a lag of one,
+// two or four steps took the same time, and so did waits piece by piece.
 inline constexpr std::size_t writebackLag = 2 * copyStep;
 
 // How far ahead of the copy the source is read, so that the disk goes on reading while the
-// copy waits for its writes. With the source on the disk, reading ahead and letting the
-// cache go behind the copy took a 4 GiB copy from about 11-13 s to 6 s, and 32 to 128 MiB
-// took the same time.
+// copy waits for its writes; 32 to 256 MiB took the same time. With the source on the disk,
+// reading ahead and letting both files' pages go once on the disk took a 4 GiB copy from
+// about 9.7 s to 5.4 s, and a 1 GiB one from about 2.3 s to 1.3 s (medians of nine runs, on a
+// disk that reads and writes about 1 GB/s). Its time in the kernel fell from about 8 s to 3 s
+// at 4 GiB: it finds its pages among those it has just let go rather than taking fresh ones,
+// which are dear on a virtual machine that hands freed memory back to its host. With the
+// source in the page cache the copy took as long as before at 1 GiB, and half as long at 4 GiB.
 inline constexpr std::size_t copyReadAhead = copyStep;
 
 // Spells a Windows-style name as a POSIX path: "\" and "/" both separate components,
