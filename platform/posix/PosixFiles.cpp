@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <stop_token>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -162,22 +167,81 @@ void advise(int fd, off_t from, off_t length, int advice) {
     static_cast<void>(::posix_fadvise(fd, from, length, advice));
 }
 
-// How a copy keeps pace with the disk. The source is read ahead of the copy, so that the disk
-// goes on reading while the copy waits for it to write. The writeback of each step is started
-// as the step ends, so that the disk writes one step while the next is read; and the copy
-// waits for the writeback of the step writebackLag behind, so that the data written but not
-// yet on the disk stays bounded and the final fsync finds little left to write. The pages of
-// the steps that are on the disk, the source's and the copy's, are then let go: a copy of
-// many GB would otherwise fill the page cache and push out what other programs use. A wait
-// reports a writeback error, as the fsync would have, and takes it from the fsync: so every
-// answer is looked at, and an error fails the copy. Where the kernel refuses the calls the copy
-// goes on, and the fsync writes everything, as it would without them.
+// Reads a source ahead of its copy, on a thread of its own: the disk goes on reading while the
+// copy waits for its writes, and the kernel's share of the reading (taking pages, sending the
+// requests) is done beside the copy rather than in its turn. Where no thread can be had the
+// copy advises the reading itself.
+class ReadAhead {
+public:
+    ReadAhead(int fd, off_t total) : fd_(fd), total_(total) {
+        advise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (total_ > window)
+            try {
+                thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+                return;
+            } catch (const std::system_error&) {
+            }
+        readUpTo(std::min(total_, window));
+    }
+
+    // The copy has come this far.
+    void copied(off_t done) {
+        if (!thread_.joinable()) {
+            readUpTo(std::min(total_, done + window));
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            copied_ = done;
+        }
+        moved_.notify_one();
+    }
+
+private:
+    static constexpr off_t window = static_cast<off_t>(posix::copyReadAhead);
+
+    void run(std::stop_token stop) {
+        while (advised_ < total_) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!moved_.wait(lock, stop, [&] { return advised_ - copied_ < window; }))
+                    return;
+                // Never what the copy has passed: its pages are let go behind it.
+                advised_ = std::max(advised_, copied_);
+            }
+            readUpTo(std::min(total_, advised_ + static_cast<off_t>(posix::copyPiece)));
+        }
+    }
+
+    void readUpTo(off_t until) {
+        if (until <= advised_)
+            return;
+        advise(fd_, advised_, until - advised_, POSIX_FADV_WILLNEED);
+        advised_ = until;
+    }
+
+    const int fd_;
+    const off_t total_;
+    off_t advised_ = 0; // the reading thread's own, or the copy's where there is none
+    std::mutex mutex_;
+    std::condition_variable_any moved_;
+    off_t copied_ = 0;
+    // Last, so that it stops and is joined before what it uses goes.
+    std::jthread thread_;
+};
+
+// How a copy keeps pace with the disk. The source is read ahead of the copy. The writeback of
+// each step is started as the step ends, so that the disk writes one step while the next is
+// read; and the copy waits for the writeback of the step writebackLag behind, so that the data
+// written but not yet on the disk stays bounded and the final fsync finds little left to write.
+// The pages of the steps that are on the disk, the source's and the copy's, are then let go: a
+// copy of many GB would otherwise fill the page cache and push out what other programs use. A
+// wait reports a writeback error, as the fsync would have, and takes it from the fsync: so
+// every answer is looked at, and an error fails the copy. Where the kernel refuses the calls
+// the copy goes on, and the fsync writes everything, as it would without them.
 class Pacing {
 public:
-    Pacing(int in, int out, off_t total) : in_(in), out_(out), total_(total) {
-        advise(in_, 0, 0, POSIX_FADV_SEQUENTIAL);
-        readAhead();
-    }
+    Pacing(int in, int out, off_t total) : in_(in), out_(out), readAhead_(in, total) {}
 
     // The most the next piece may take: pieces never straddle a step.
     std::size_t nextPiece() const { return std::min(posix::copyPiece, posix::copyStep - pending_); }
@@ -186,7 +250,7 @@ public:
     bool wrote(std::size_t bytes) {
         pending_ += bytes;
         copied_ += static_cast<off_t>(bytes);
-        readAhead();
+        readAhead_.copied(copied_);
         if (pending_ < posix::copyStep)
             return true;
         if (!start())
@@ -211,14 +275,6 @@ public:
     }
 
 private:
-    void readAhead() {
-        const off_t until = std::min(total_, copied_ + static_cast<off_t>(posix::copyReadAhead));
-        if (until <= advised_)
-            return;
-        advise(in_, advised_, until - advised_, POSIX_FADV_WILLNEED);
-        advised_ = until;
-    }
-
     bool start() {
         const off_t length = static_cast<off_t>(pending_);
         pending_ = 0;
@@ -255,13 +311,12 @@ private:
 
     int in_;
     int out_;
-    off_t total_;
     bool refused_ = false;
     std::size_t pending_ = 0;
     off_t copied_ = 0;
-    off_t advised_ = 0;
     off_t started_ = 0;
     off_t waited_ = 0;
+    ReadAhead readAhead_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {

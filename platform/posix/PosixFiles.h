@@ -55,14 +55,16 @@ static_assert(copyStep % copyPiece == 0);
 inline constexpr std::size_t writebackLag = 2 * copyStep;
 
 // How far ahead of the copy the source is read, so that the disk goes on reading while the
-// copy waits for its writes; 32 to 256 MiB took the same time. With the source on the disk,
-// reading ahead and letting both files' pages go once on the disk took a 4 GiB copy from
-// about 9.7 s to 5.4 s, and a 1 GiB one from about 2.3 s to 1.3 s (medians of nine runs, on a
-// disk that reads and writes about 1 GB/s). Its time in the kernel fell from about 8 s to 3 s
-// at 4 GiB: it finds its pages among those it has just let go rather than taking fresh ones,
-// which are dear on a virtual machine that hands freed memory back to its host. With the
-// source in the page cache the copy took as long as before at 1 GiB, and half as long at 4 GiB.
-inline constexpr std::size_t copyReadAhead = copyStep;
+// copy waits for its writes. With the source on the disk, reading ahead and letting both
+// files' pages go once on the disk took a 4 GiB copy from about 9.7 s to 5.4 s, and a 1 GiB
+// one from about 2.3 s to 1.3 s (medians of nine runs, on a disk that reads and writes about
+// 1 GB/s). Its time in the kernel fell from about 8 s to 3 s at 4 GiB: it finds its pages
+// among those it has just let go rather than taking fresh ones, which are dear on a virtual
+// machine that hands freed memory back to its host. With the source in the page cache the
+// copy took as long as before at 1 GiB, and half as long at 4 GiB. Read ahead by the copy
+// itself, 32 to 512 MiB took the same time; read ahead by a thread of its own, 64 MiB took
+// the same again, 128 MiB about 7% less and 256 MiB about 10% less.
+inline constexpr std::size_t copyReadAhead = 4 * copyStep;
 
 // Spells a Windows-style name as a POSIX path: "\" and "/" both separate components,
 // and a component missing under its exact name takes the first entry of its folder (in
