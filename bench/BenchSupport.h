@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -70,6 +71,41 @@ inline bool writePattern(const std::string& path, std::size_t size) {
         done += n;
     }
     return ::close(fd) == 0 && ok;
+}
+
+// Reads path through to its end, so that the next copy finds it in the page cache, as the
+// database is right after the run has moved it.
+inline bool readThrough(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    ssize_t n;
+    while ((n = ::read(fd, block.data(), block.size())) > 0) {
+    }
+    return ::close(fd) == 0 && n == 0;
+}
+
+// Drops every clean page of the page cache once the dirty ones are written out, as a restart
+// would: the next read of any file comes from the disk. Only root may. Empty when done,
+// otherwise why not.
+inline std::string dropCaches() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = fd >= 0 && ::write(fd, "3\n", 2) == 2;
+    const std::string why = dropped ? "" : std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+// Takes path's pages out of the page cache, after a flush: the kernel keeps dirty pages.
+inline bool evict(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool evicted = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    return ::close(fd) == 0 && evicted;
 }
 
 } // namespace bench

@@ -510,8 +510,8 @@ TEST(Copy, ThatCannotTakeItsSourcesModeOrTimesFails) {
 }
 
 // A copy of more than one step, in each way the kernel may let it be made: in-kernel with
-// the writeback started step by step, or with either call or both refused. The bytes come
-// out the same every time.
+// the writeback started step by step and the cache advised, or with any of those calls
+// refused. The bytes come out the same every time.
 TEST(Copy, LargerThanAStepWhateverTheKernelRefuses) {
     TempFolder tmp;
     const std::string content =
@@ -522,6 +522,7 @@ TEST(Copy, LargerThanAStepWhateverTheKernelRefuses) {
         {"sync_file_range refused", {SYS_sync_file_range}},
         {"sendfile refused", {SYS_sendfile}},
         {"both refused", {SYS_sync_file_range, SYS_sendfile}},
+        {"posix_fadvise refused", {SYS_fadvise64}},
     };
     for (const auto& [name, refused] : cases) {
         SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +15,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -159,16 +164,87 @@ private:
     FileDescriptor fd_;
 };
 
-// The disk's writeback of a copy. It is started after every step, so that the disk writes
-// one step while the next is read; and it is waited for piece by piece, some steps behind, so
-// that the final fsync finds little left to write: on a slow disk it would otherwise hold the
-// caller for seconds with no word of progress. A wait reports a writeback error, as the fsync
-// would have, and takes it from the fsync: so every answer is looked at, and an error fails
-// the copy. Where the kernel refuses the calls the copy goes on, and the fsync writes
-// everything, as it would without them.
-class Writeback {
+// Advice on a file's pages. A file system that takes none (a memory file system takes none)
+// only copies at its own pace, so its answer changes nothing.
+void advise(int fd, off_t from, off_t length, int advice) {
+    static_cast<void>(::posix_fadvise(fd, from, length, advice));
+}
+
+// Reads a source ahead of its copy, on a thread of its own: the disk goes on reading while the
+// copy waits for its writes, and the kernel's share of the reading (taking pages, sending the
+// requests) is done beside the copy rather than in its turn. Where no thread can be had the
+// copy advises the reading itself.
+class ReadAhead {
 public:
-    explicit Writeback(int fd) : fd_(fd) {}
+    ReadAhead(int fd, off_t total) : fd_(fd), total_(total) {
+        advise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (total_ > window)
+            try {
+                thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+                return;
+            } catch (const std::system_error&) {
+            }
+        readUpTo(std::min(total_, window));
+    }
+
+    // The copy has come this far.
+    void copied(off_t done) {
+        if (!thread_.joinable()) {
+            readUpTo(std::min(total_, done + window));
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            copied_ = done;
+        }
+        moved_.notify_one();
+    }
+
+private:
+    static constexpr off_t window = static_cast<off_t>(posix::copyReadAhead);
+
+    void run(std::stop_token stop) {
+        while (advised_ < total_) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!moved_.wait(lock, stop, [&] { return advised_ - copied_ < window; }))
+                    return;
+                // Never what the copy has passed: its pages are let go behind it.
+                advised_ = std::max(advised_, copied_);
+            }
+            readUpTo(std::min(total_, advised_ + static_cast<off_t>(posix::copyPiece)));
+        }
+    }
+
+    void readUpTo(off_t until) {
+        if (until <= advised_)
+            return;
+        advise(fd_, advised_, until - advised_, POSIX_FADV_WILLNEED);
+        advised_ = until;
+    }
+
+    const int fd_;
+    const off_t total_;
+    off_t advised_ = 0; // the reading thread's own, or the copy's where there is none
+    std::mutex mutex_;
+    std::condition_variable_any moved_;
+    off_t copied_ = 0;
+    // Last, so that it stops and is joined before what it uses goes.
+    std::jthread thread_;
+};
+
+// How a copy keeps pace with the disk. The source is read ahead of the copy. The writeback of
+// each step is started as the step ends, so that the disk writes one step while the next is
+// read; and the copy waits for the writeback of the step writebackLag behind, so that the data
+// written but not yet on the disk stays bounded and the final fsync finds little left to write.
+// The pages of the steps that are on the disk, the source's and the copy's, are then let go: a
+// copy of many GB would otherwise fill the page cache and push out what other programs use. A
+// wait reports a writeback error, as the fsync would have, and takes it from the fsync: so
+// every answer is looked at, and an error fails the copy. Where the kernel refuses the calls
+// the copy goes on, and the fsync writes everything, as it would without them.
+class Pacing {
+public:
+    Pacing(int in, int out, off_t total) : in_(in), out_(out), readAhead_(in, total) {}
 
     // The most the next piece may take: pieces never straddle a step.
     std::size_t nextPiece() const { return std::min(posix::copyPiece, posix::copyStep - pending_); }
@@ -176,20 +252,25 @@ public:
     // False on a writeback error.
     bool wrote(std::size_t bytes) {
         pending_ += bytes;
-        if (pending_ == posix::copyStep && !start())
+        copied_ += static_cast<off_t>(bytes);
+        readAhead_.copied(copied_);
+        if (pending_ < posix::copyStep)
+            return true;
+        if (!start())
             return false;
-        // Keeps pace with the disk: one piece waited for for each piece written, once the
-        // writeback started lies more than the lag ahead of what has been waited for.
-        return started_ - waited_ <= static_cast<off_t>(posix::writebackLag) || waitForPiece();
+        while (started_ - waited_ > static_cast<off_t>(posix::writebackLag))
+            if (!waitFor(std::min(static_cast<off_t>(posix::copyStep), started_ - waited_)))
+                return false;
+        return true;
     }
 
-    // After the last piece: writes out what is left, a piece at a time, and calls between
-    // pieces.
+    // After the last piece: writes out what is left, a piece at a time so that no call holds
+    // the copy for long, and calls between pieces.
     bool finish(const std::function<void()>& between) {
         if (!start())
             return false;
         while (waited_ < started_) {
-            if (!waitForPiece())
+            if (!waitFor(std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_)))
                 return false;
             between();
         }
@@ -204,20 +285,26 @@ private:
             return true;
         const off_t from = started_;
         started_ += length;
-        return call(from, length, SYNC_FILE_RANGE_WRITE);
+        if (!call(from, length, SYNC_FILE_RANGE_WRITE))
+            return false;
+        advise(in_, from, length, POSIX_FADV_DONTNEED);
+        return true;
     }
 
-    bool waitForPiece() {
-        const off_t length = std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_);
+    // The writeback of a range started long before is mostly done: the wait writes only what
+    // the start left behind, if anything.
+    bool waitFor(off_t length) {
         const off_t from = waited_;
         waited_ += length;
-        return call(from, length,
-                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                        SYNC_FILE_RANGE_WAIT_AFTER);
+        if (!call(from, length,
+                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+            return false;
+        advise(out_, from, length, POSIX_FADV_DONTNEED);
+        return true;
     }
 
     bool call(off_t from, off_t length, unsigned int flags) {
-        if (refused_ || ::sync_file_range(fd_, from, length, flags) == 0)
+        if (refused_ || ::sync_file_range(out_, from, length, flags) == 0)
             return true;
         if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE && errno != EOPNOTSUPP)
             return false;
@@ -225,11 +312,14 @@ private:
         return true;
     }
 
-    int fd_;
+    int in_;
+    int out_;
     bool refused_ = false;
     std::size_t pending_ = 0;
+    off_t copied_ = 0;
     off_t started_ = 0;
     off_t waited_ = 0;
+    ReadAhead readAhead_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -249,7 +339,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // Not copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new
 // database share the backup's blocks, and one damaged block would then damage both.
 bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
-    Writeback writeback(out);
+    Pacing pacing(in, out, static_cast<off_t>(total));
     std::uint64_t done = 0;
     const auto tell = [&] {
         if (progress)
@@ -257,14 +347,14 @@ bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     };
     const auto moved = [&](std::size_t bytes) {
         done += bytes;
-        if (!writeback.wrote(bytes))
+        if (!pacing.wrote(bytes))
             return false;
         tell();
         return true;
     };
-    const auto finish = [&] { return writeback.finish(tell); };
+    const auto finish = [&] { return pacing.finish(tell); };
     for (;;) {
-        const ssize_t n = ::sendfile(out, in, nullptr, writeback.nextPiece());
+        const ssize_t n = ::sendfile(out, in, nullptr, pacing.nextPiece());
         if (n > 0) {
             if (!moved(static_cast<std::size_t>(n)))
                 return false;
@@ -281,7 +371,7 @@ bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), writeback.nextPiece()));
+        const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), pacing.nextPiece()));
         if (n == 0)
             return finish();
         if (n < 0) {

@@ -36,23 +36,36 @@ struct Listing {
 };
 using FolderListing = Scoped<Listing>;
 
-// A copy starts the disk's writeback after every step of this many bytes. With the source
-// in the page cache, as the database is right after the run has moved it, 64 MiB steps
+// A copy starts the disk's writeback after every step of this many bytes, so that the disk
+// writes one step while the next is read. With the source in the page cache, 64 MiB steps
 // took about 0.65-0.8 of the time of a copy written out only by its fsync; 16 MiB did no
-// better and 128 MiB or more gave part of the gain back. With the source still to be read
-// from the disk, reads and writes share it and no step size gained.
+// better and 128 MiB or more gave part of the gain back.
 inline constexpr std::size_t copyStep = std::size_t{64} << 20;
 
-// A copy moves its bytes, and waits for the disk, in pieces of this many bytes, and tells
-// its caller how far it has come after each: a piece takes some 40 ms on a disk that writes
-// 100 MB/s, so a caller that keeps a window answering is never held for long.
+// A copy moves its bytes in pieces of this many bytes, and tells its caller how far it has
+// come after each. With the source on the disk, 8 MiB pieces took the same time and 16 MiB
+// ones longer.
 inline constexpr std::size_t copyPiece = std::size_t{4} << 20;
 static_assert(copyStep % copyPiece == 0);
 
-// How far the disk's writeback may fall behind the copy before the copy waits for it, a piece
-// at a time: far enough that a disk that keeps up never holds the copy (waiting a step behind
-// cost about 5% of its time), near enough that the last flush has little left to write.
-inline constexpr std::size_t writebackLag = 4 * copyStep;
+// How far the disk's writeback may fall behind the copy before the copy waits for it, a step
+// at a time: at most this and the step being written are not yet on the disk, and the final
+// fsync has no more than that to write (under 200 MiB, two seconds on a disk that writes
+// 100 MB/s). With the source read ahead and the pages let go behind the copy, a lag of one,
+// two or four steps took the same time, and so did waits piece by piece.
+inline constexpr std::size_t writebackLag = 2 * copyStep;
+
+// How far ahead of the copy the source is read, so that the disk goes on reading while the
+// copy waits for its writes. With the source on the disk, reading ahead and letting both
+// files' pages go once on the disk took a 4 GiB copy from about 9.7 s to 5.4 s, and a 1 GiB
+// one from about 2.3 s to 1.3 s (medians of nine runs, on a disk that reads and writes about
+// 1 GB/s). Its time in the kernel fell from about 8 s to 3 s at 4 GiB: it finds its pages
+// among those it has just let go rather than taking fresh ones, which are dear on a virtual
+// machine that hands freed memory back to its host. With the source in the page cache the
+// copy took as long as before at 1 GiB, and half as long at 4 GiB. Read ahead by the copy
+// itself, 32 to 512 MiB took the same time; read ahead by a thread of its own, 64 MiB took
+// the same again, 128 MiB about 7% less and 256 MiB about 10% less.
+inline constexpr std::size_t copyReadAhead = 4 * copyStep;
 
 // Spells a Windows-style name as a POSIX path: "\" and "/" both separate components,
 // and a component missing under its exact name takes the first entry of its folder (in
