@@ -50,10 +50,11 @@ static_assert(copyStep % copyPiece == 0);
 
 // How far the disk's writeback may fall behind the copy before the copy waits for it, a step
 // at a time: at most this and the step being written are not yet on the disk, and the final
-// fsync has no more than that to write (under 200 MiB, two seconds on a disk that writes
-// 100 MB/s). With the source read ahead and the pages let go behind the copy, a lag of one,
-// two or four steps took the same time, and so did waits piece by piece.
-inline constexpr std::size_t writebackLag = 2 * copyStep;
+// fsync has no more than that to write (under 320 MiB, about three seconds on a disk that
+// writes 100 MB/s, told piece by piece). Against a lag of two steps, in two series of 15 and
+// 21 runs at 1 GiB, four took about 5% less time with the source in the page cache and about
+// 5% more with it on the disk, where the copy keeps a wide lead over cp and sync either way.
+inline constexpr std::size_t writebackLag = 4 * copyStep;
 
 // How far ahead of the copy the source is read, so that the disk goes on reading while the
 // copy waits for its writes. With the source on the disk, reading ahead and letting both
