@@ -252,8 +252,7 @@ public:
     // False on a writeback error.
     bool wrote(std::size_t bytes) {
         pending_ += bytes;
-        copied_ += static_cast<off_t>(bytes);
-        readAhead_.copied(copied_);
+        readAhead_.copied(started_ + static_cast<off_t>(pending_));
         if (pending_ < posix::copyStep)
             return true;
         if (!start())
@@ -316,7 +315,6 @@ private:
     int out_;
     bool refused_ = false;
     std::size_t pending_ = 0;
-    off_t copied_ = 0;
     off_t started_ = 0;
     off_t waited_ = 0;
     ReadAhead readAhead_;
