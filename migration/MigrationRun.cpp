@@ -117,8 +117,9 @@ private:
 
         // Every file operation on the database takes the file that its path names here: the
         // settings of a server and of its terminals may name it through the database server.
-        if (gdb && !platform::fileExists(LocalDatabaseFile(newPath), true) &&
-            !convert(LocalDatabaseFile(databasePath), LocalDatabaseFile(newPath)))
+        const std::u16string newFile = LocalDatabaseFile(newPath);
+        if (gdb && !platform::fileExists(newFile, true) &&
+            !convert(LocalDatabaseFile(databasePath), newFile))
             return false;
         write(backOfficeRow, newPath);
         return true;
