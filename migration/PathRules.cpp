@@ -42,19 +42,23 @@ bool HasGdbExtension(std::u16string_view databasePath) {
     return UpperCase(DatabaseExtension(databasePath)) == u"GDB";
 }
 
-std::u16string NewDatabasePath(std::u16string_view databasePath) {
-    return UpperCase(Copy(databasePath, 1, static_cast<long long>(databasePath.size()) - 3) +
-                     u"fdb");
-}
-
 namespace {
 
 bool isAsciiLetter(char16_t unit) {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
 }
 
+// A letter or a digit of any script, as far as a computer's name goes: Windows lets a machine be
+// named "CAIXA-JOÃO". Outside ASCII, every unit but the blanks, controls, signs and punctuation
+// of Latin-1 and the general punctuation counts; a character past the first plane comes as two
+// surrogates, each of which counts.
 bool isLetterOrDigit(char16_t unit) {
-    return isAsciiLetter(unit) || (unit >= u'0' && unit <= u'9');
+    if (unit < 0x80)
+        return isAsciiLetter(unit) || (unit >= u'0' && unit <= u'9');
+    if (unit < 0xC0)
+        return unit == 0xAA || unit == 0xB5 || unit == 0xBA;
+    return unit != 0xD7 && unit != 0xF7 && !(unit >= 0x2000 && unit <= 0x206F) &&
+           !(unit >= 0x3000 && unit <= 0x3003) && unit != 0xFEFF && unit < 0xFFF0;
 }
 
 // Whether text is made of letters, digits and the others given, and holds a letter or a digit.
@@ -69,9 +73,10 @@ bool madeOf(std::u16string_view text, std::u16string_view others) {
     return letterOrDigit;
 }
 
-// A host's name or address.
+// A host's name or address. A single character before a colon is a drive, so a name has two
+// at least.
 bool isHostName(std::u16string_view text) {
-    return madeOf(text, u".-_");
+    return text.size() >= 2 && madeOf(text, u".-_");
 }
 
 // A port: a number, or the name of a service.
@@ -114,36 +119,48 @@ std::size_t hostLength(std::u16string_view text, char16_t portSeparator,
     return end;
 }
 
-} // namespace
-
-std::u16string LocalDatabaseFile(std::u16string_view databasePath) {
-    const std::u16string_view path = databasePath;
+// How many units of a database path name its host, separators included, in the forms of the
+// database server's own connection strings: the path on the host follows them. 0 where the
+// path names no host.
+std::size_t hostPrefixLength(std::u16string_view path) {
     if (startsWithIgnoringCase(path, u"XNET://"))
-        return std::u16string(path.substr(7));
+        return 7;
     for (const std::u16string_view scheme : {u"INET://", u"INET4://", u"INET6://"}) {
         if (!startsWithIgnoringCase(path, scheme))
             continue;
         const std::u16string_view rest = path.substr(scheme.size());
         const std::size_t host = hostLength(rest, u':', u"/");
-        if (host > 0 && host < rest.size() && rest[host] == u'/')
-            return std::u16string(rest.substr(host + 1));
-        return std::u16string(path);
+        return host > 0 && host < rest.size() && rest[host] == u'/' ? scheme.size() + host + 1 : 0;
     }
     // "\\host\C:\path": a share's name never holds a colon, so this is no share. Nor are
     // "\\?\" and "\\.\", the system's own prefixes, hosts.
     if (path.starts_with(u"\\\\")) {
         const std::size_t hostEnd = path.find(u'\\', 2);
-        if (hostEnd != std::u16string_view::npos && isHostName(path.substr(2, hostEnd - 2))) {
-            const std::u16string_view rest = path.substr(hostEnd + 1);
-            if (rest.substr(0, rest.find(u'\\')).find(u':') != std::u16string_view::npos)
-                return std::u16string(rest);
-        }
-        return std::u16string(path);
+        if (hostEnd == std::u16string_view::npos || !isHostName(path.substr(2, hostEnd - 2)))
+            return 0;
+        const std::u16string_view rest = path.substr(hostEnd + 1);
+        return rest.substr(0, rest.find(u'\\')).find(u':') != std::u16string_view::npos
+                   ? hostEnd + 1
+                   : 0;
     }
-    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == u':')
-        return std::u16string(path);
     const std::size_t host = hostLength(path, u'/', u":");
-    if (host > 0 && host < path.size() && path[host] == u':')
-        return std::u16string(path.substr(host + 1));
-    return std::u16string(path);
+    return host > 0 && host < path.size() && path[host] == u':' ? host + 1 : 0;
+}
+
+} // namespace
+
+std::u16string NewDatabasePath(std::u16string_view databasePath) {
+    const std::u16string kept =
+        Copy(databasePath, 1, static_cast<long long>(databasePath.size()) - 3);
+    // A database server on a POSIX system takes its names as they stand: in capitals, its path
+    // would name a file that is not there. Windows takes names in any case, and the suite has
+    // always had them in capitals.
+    const std::size_t host = hostPrefixLength(databasePath);
+    if (host > 0 && host < databasePath.size() && databasePath[host] == u'/')
+        return kept + u"FDB";
+    return UpperCase(kept + u"fdb");
+}
+
+std::u16string LocalDatabaseFile(std::u16string_view databasePath) {
+    return std::u16string(databasePath.substr(hostPrefixLength(databasePath)));
 }

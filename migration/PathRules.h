@@ -21,14 +21,18 @@ std::u16string JoinPath(std::u16string_view baseFolder, std::u16string_view rela
 
 std::u16string DatabaseExtension(std::u16string_view databasePath);
 bool HasGdbExtension(std::u16string_view databasePath);
+// The path with its last three characters replaced by FDB, in capitals; where it names the
+// database through its server and the path there is a POSIX one ("host:/dados/banco.gdb"), the
+// rest keeps its case.
 std::u16string NewDatabasePath(std::u16string_view databasePath);
 
 // The file that a database path names on this machine. The settings of a suite spread over a
 // server and its terminals name the database as its server is reached: "host:path",
 // "host/port:path", "[IPv6]:path", "[IPv6]/port:path", "inet://host[:port]/path" (inet4, inet6),
 // the older named pipe "\\host\C:\path", and "xnet://path" for this machine. For these it is
-// the path after the host, whatever the host is: a server may be named by any of its names. A
-// single letter before the first colon is a drive, never a host; every other text, a share's
-// name and a relative name included, names its file as it stands. Case does not matter in the
+// the path after the host, whatever the host is: a server may be named by any of its names, of
+// letters of any script, digits and "-_.". A single letter before the first colon is a drive,
+// never a host; every other text, a share's name and a relative name included, names its file
+// as it stands. Case does not matter in the
 // prefixes, so a path and its NewDatabasePath name files alike.
 std::u16string LocalDatabaseFile(std::u16string_view databasePath);

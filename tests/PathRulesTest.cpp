@@ -36,6 +36,23 @@ TEST(PathRules, DatabasePathRules) {
          u"FDB"},
         {u"ab\xD800", u"ab\xD800", false, u"FDB"},
         {u"zab\xD800", u"ab\xD800", false, u"ZFDB"},
+        // Through a database server: a Windows path is upper-cased, a POSIX one keeps its case.
+        {u"servidor:c:\\dados\\banco.gdb", u"gdb", true, u"SERVIDOR:C:\\DADOS\\BANCO.FDB"},
+        {u"servidor:/srv/Dados/banco.gdb", u"gdb", true, u"servidor:/srv/Dados/banco.FDB"},
+        {u"localhost:/srv/Razão/banco.fdb", u"fdb", false, u"localhost:/srv/Razão/banco.FDB"},
+        {u"Servidor/3050:/srv/banco.Gdb", u"Gdb", true, u"Servidor/3050:/srv/banco.FDB"},
+        {u"[::1]:/srv/banco.gdb", u"gdb", true, u"[::1]:/srv/banco.FDB"},
+        {u"inet://servidor:3050//srv/banco.gdb", u"gdb", true,
+         u"inet://servidor:3050//srv/banco.FDB"},
+        {u"inet://servidor/c:\\dados\\banco.gdb", u"gdb", true,
+         u"INET://SERVIDOR/C:\\DADOS\\BANCO.FDB"},
+        {u"CAIXA-JOÃO:/srv/banco.gdb", u"gdb", true, u"CAIXA-JOÃO:/srv/banco.FDB"},
+        {u"\\\\servidor\\c:\\dados\\banco.gdb", u"gdb", true,
+         u"\\\\SERVIDOR\\C:\\DADOS\\BANCO.FDB"},
+        // No host: in capitals, whatever the path.
+        {u"c:/srv/banco.gdb", u"gdb", true, u"C:/SRV/BANCO.FDB"},
+        {u"x:/srv/banco.gdb", u"gdb", true, u"X:/SRV/BANCO.FDB"},
+        {u"serv idor:/srv/banco.gdb", u"gdb", true, u"SERV IDOR:/SRV/BANCO.FDB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case of length " << c.path.size());
@@ -83,18 +100,35 @@ TEST(PathRules, LocalDatabaseFile) {
         {u"\\\\servidor\\C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
         {u"servidor:/dados/banco.gdb", u"/dados/banco.gdb"},
         {u"localhost:", u""},
+        // A computer's name may hold letters of any script, and the underscore.
+        {u"CAIXA-JOÃO:C:\\Talbrix\\Database\\BANCO.GDB", u"C:\\Talbrix\\Database\\BANCO.GDB"},
+        {u"SERVIDOR_01:C:\\Dados\\banco.gdb", u"C:\\Dados\\banco.gdb"},
+        {u"ΣΕΡΒΕΡ/3050:D:\\banco.gdb", u"D:\\banco.gdb"},
+        {u"inet://caixa-joão/C:\\banco.gdb", u"C:\\banco.gdb"},
+        {u"\\\\CAIXA-JOÃO\\C:\\banco.gdb", u"C:\\banco.gdb"},
+        // A single character is a drive, whatever its script.
+        {u"Ã:\\banco.gdb", u"Ã:\\banco.gdb"},
+        {u"1:C:\\banco.gdb", u"1:C:\\banco.gdb"},
         // Not quite a host: as it stands.
         {u"[::1:C:\\banco.gdb", u"[::1:C:\\banco.gdb"},
         {u"servidor/:C:\\banco.gdb", u"servidor/:C:\\banco.gdb"},
         {u"inet://servidor", u"inet://servidor"},
         {u"serv idor:C:\\banco.gdb", u"serv idor:C:\\banco.gdb"},
+        // Characters that no computer's name holds, nor Windows in a file's name.
+        {u"CAIXA*JOÃO:C:\\banco.gdb", u"CAIXA*JOÃO:C:\\banco.gdb"},
+        {u"CAIXA\u00A0JOÃO:C:\\banco.gdb", u"CAIXA\u00A0JOÃO:C:\\banco.gdb"},
+        {u"CAIXA\u2013JOÃO:C:\\banco.gdb", u"CAIXA\u2013JOÃO:C:\\banco.gdb"},
     };
     for (const auto& [path, file] : cases) {
         EXPECT_EQ(LocalDatabaseFile(path), file) << utf8(path);
-        // The value written back keeps its host, and names the new file here.
+        // The value written back keeps its host, and names the new file here; a POSIX path
+        // after a host keeps its case.
         if (file.size() >= 3) {
-            EXPECT_EQ(LocalDatabaseFile(NewDatabasePath(path)), NewDatabasePath(file))
-                << utf8(path);
+            const std::u16string newFile = LocalDatabaseFile(NewDatabasePath(path));
+            EXPECT_EQ(UpperCase(newFile), NewDatabasePath(file)) << utf8(path);
+            if (file.starts_with(u'/') && file.size() < path.size()) {
+                EXPECT_EQ(newFile, file.substr(0, file.size() - 3) + u"FDB") << utf8(path);
+            }
         }
     }
 }
