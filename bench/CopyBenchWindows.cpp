@@ -57,7 +57,7 @@ std::wstring ownFolder() {
 
 template <typename Copy> bench::Run timed(Copy copy) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = copy();
+    const bool ok = static_cast<bool>(copy());
     return {bench::seconds(std::chrono::steady_clock::now() - start), 0, ok};
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,22 @@ std::size_t longestPathName();
 bool fileExists(const std::u16string& path, bool followLink);
 
 // True only where the system says that nothing stands at path: no such file, or no such folder
-// on its way. A file that cannot be looked at, or a folder in its place, is not absent.
+// on its way. A file that cannot be looked at, a folder in its place, or a name that the system
+// refuses, is not absent.
 bool fileAbsent(const std::u16string& path);
 
 // The size of a file, links followed; nothing where it cannot be had.
 std::optional<std::uint64_t> fileSize(const std::u16string& path);
+
+// The bytes that a copy of the file takes on its own volume, where the copy keeps how the file
+// is stored: a compressed or sparse file's size on the disk, any other's size. Nothing where it
+// cannot be had.
+std::optional<std::uint64_t> fileSpaceTaken(const std::u16string& path);
+
+// Removes what a run that was stopped (a power cut, a process ended) left beside path: the
+// tool's own temporaries in its folder, known by their names, each as large as what it was to
+// become. Nothing else is touched.
+void removeTemporaries(const std::u16string& path);
 
 // The volume that holds a file, or would hold it, from the file's folder: its root as the
 // system shows it to a user ("C:\", a mount point), which also tells two volumes apart, and
@@ -55,16 +67,43 @@ std::optional<DiskSpace> diskSpace(const std::u16string& path);
 // caller. Byte counts pass 4 GiB: they are 64-bit everywhere.
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+// Why a move or a copy failed, as far as its caller acts on it.
+enum class FileFailure {
+    none,
+    absent,  // the source is not there
+    inUse,   // another program holds the source
+    exists,  // the destination is taken, where it may not be replaced
+    noRoom,  // the disk is full
+    stopped, // the caller asked it to stop
+    other,
+};
+
+// What a move or a copy did.
+struct FileResult {
+    FileFailure failure = FileFailure::none;
+    // A move's source no longer stands under its name: the file was moved, though something
+    // after it (a flush of the source's folder) failed.
+    bool sourceGone = false;
+
+    explicit operator bool() const { return failure == FileFailure::none; }
+};
+
 // Renames or moves a file. Never replaces an existing destination. A move to another volume
 // copies the file and then removes it, telling progress while it copies; a rename tells
-// nothing.
-bool moveFile(const std::u16string& source, const std::u16string& destination,
-              const Progress& progress = {});
+// nothing. Where the source cannot be removed after its copy, and the copy cannot be removed
+// either, the file stands whole under both names and the move counts as made, as the system's
+// own move across volumes counts it. A stop asked for while it copies ends it as a failure,
+// with the file where it was.
+FileResult moveFile(const std::u16string& source, const std::u16string& destination,
+                    const Progress& progress = {}, std::stop_token stop = {});
 
-// Copies a file's contents and attributes. With failIfExists false an existing
-// destination is replaced; a failed copy leaves the destination as it was.
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
-              const Progress& progress = {});
+// Copies a file's contents, attributes, times and who may open it (owner, group and mode on
+// POSIX, the access list and, where the system lets this user set it, the owner on Windows).
+// With failIfExists false an existing destination is replaced. The copy fails unless it copied
+// exactly as many bytes as the source held when it began; nobody may write the source while it
+// goes. A failed or stopped copy leaves the destination as it was and nothing beside it.
+FileResult copyFile(const std::u16string& source, const std::u16string& destination,
+                    bool failIfExists, const Progress& progress = {}, std::stop_token stop = {});
 
 // Reads one key of a profile (settings) file into buffer, which holds size units. The
 // result is the number of units copied, without the terminating zero that follows them.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -160,6 +161,63 @@ TEST_F(AcrossFileSystems, AProgressThatThrowsStopsTheCopyAndLeavesNothing) {
     EXPECT_EQ(entries(other.path()), std::vector<std::string>{"banco.gdb"});
 }
 
+// A stop asked for while a copy goes ends it, whenever it comes: the destination stays as it
+// was, with nothing beside it, and a move leaves its source where it was.
+TEST_F(AcrossFileSystems, AStopEndsTheCopyAndLeavesNothing) {
+    const TempFolder& other = *otherFolder;
+    writeBytes(other / "banco.gdb", largerThanAPiece);
+    writeBytes(target / "banco.fdb", "old");
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "asked before it began" : "asked as it told its progress");
+        std::stop_source stop;
+        if (before)
+            stop.request_stop();
+        const platform::Progress stopping = [&](std::uint64_t, std::uint64_t) {
+            stop.request_stop();
+        };
+        EXPECT_EQ(platform::copyFile(other.name(u"banco.gdb"), target.name(u"banco.fdb"), false,
+                                     stopping, stop.get_token())
+                      .failure,
+                  platform::FileFailure::stopped);
+        EXPECT_EQ(platform::moveFile(other.name(u"banco.gdb"), target.name(u"moved.gdb"), stopping,
+                                     stop.get_token())
+                      .failure,
+                  platform::FileFailure::stopped);
+        EXPECT_EQ(readBytes(target / "banco.fdb"), "old");
+        EXPECT_TRUE(readBytes(other / "banco.gdb") == largerThanAPiece);
+        EXPECT_EQ(entries(target.path()), std::vector<std::string>{"banco.fdb"});
+        EXPECT_EQ(entries(other.path()), std::vector<std::string>{"banco.gdb"});
+    }
+}
+
+// The reasons a move or a copy gives, which the run acts on.
+TEST(Move, TellsWhyItFailed) {
+    TempFolder tmp;
+    writeBytes(tmp / "banco.gdb", "database");
+    writeBytes(tmp / "taken.gdb", "backup");
+    using platform::FileFailure;
+    EXPECT_EQ(platform::moveFile(tmp.name(u"missing.gdb"), tmp.name(u"x.gdb")).failure,
+              FileFailure::absent);
+    EXPECT_EQ(platform::moveFile(tmp.name(u"missing/banco.gdb"), tmp.name(u"x.gdb")).failure,
+              FileFailure::absent);
+    EXPECT_EQ(platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"taken.gdb")).failure,
+              FileFailure::exists);
+    EXPECT_EQ(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"taken.gdb"), true).failure,
+              FileFailure::exists);
+    EXPECT_EQ(platform::copyFile(tmp.name(u"missing.gdb"), tmp.name(u"x.gdb"), false).failure,
+              FileFailure::absent);
+    {
+        const FileHolder holder(tmp / "banco.gdb");
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"x.gdb")).failure,
+                  FileFailure::inUse);
+    }
+    const platform::FileResult moved =
+        platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"x.gdb"));
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(moved.sourceGone) << "only a failed move tells that its source is gone";
+}
+
 // Only where the system says that nothing stands at a name is it absent: a folder in its place,
 // or a file, is there.
 TEST(FileAbsent, OnlyWhereTheSystemSaysNothingIsThere) {
@@ -167,9 +225,16 @@ TEST(FileAbsent, OnlyWhereTheSystemSaysNothingIsThere) {
     writeBytes(tmp / "banco.gdb", "database");
     fs::create_directory(tmp / "folder.gdb");
     const std::pair<std::u16string, bool> cases[] = {
-        {tmp.name(u"missing.gdb"), true},         {tmp.name(u"missing/banco.gdb"), true},
-        {tmp.name(u"banco.gdb/banco.gdb"), true}, {tmp.name(u"banco.gdb"), false},
-        {tmp.name(u"BANCO.GDB"), false},          {tmp.name(u"folder.gdb"), false},
+        {tmp.name(u"missing.gdb"), true},
+        {tmp.name(u"missing/banco.gdb"), true},
+        {tmp.name(u"banco.gdb/banco.gdb"), true},
+        {tmp.name(u"banco.gdb"), false},
+        {tmp.name(u"BANCO.GDB"), false},
+        {tmp.name(u"folder.gdb"), false},
+        // A name that the system refuses is no answer.
+        {tmp.name(u"CAIXA*JOÃO:C:\\banco.gdb"), false},
+        {tmp.name(u"banco?.gdb"), false},
+        {tmp.name(std::u16string(u"banco.gdb\0x", 11)), false},
     };
     for (const auto& [name, absent] : cases)
         EXPECT_EQ(platform::fileAbsent(name), absent) << utf8(name);
@@ -327,7 +392,8 @@ TEST(Move, FileOpenWithoutSharingStaysInPlace) {
     {
         FileHolder holder(tmp / "banco.gdb");
         ASSERT_TRUE(holder.holding());
-        moved = platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"backup.gdb"));
+        moved =
+            static_cast<bool>(platform::moveFile(tmp.name(u"banco.gdb"), tmp.name(u"backup.gdb")));
     }
     EXPECT_FALSE(moved) << "a file that another program holds without sharing was moved";
     EXPECT_TRUE(fs::exists(tmp / "banco.gdb"));
@@ -363,8 +429,9 @@ TEST_F(AcrossFileSystems, AFileInUseStaysAndNothingIsCopied) {
                                                                  h.access, h.sharing, nullptr,
                                                                  OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(held);
-            EXPECT_EQ(platform::moveFile(other.name(u"banco.gdb"), target.name(u"backup.gdb"),
-                                         progress.listener()),
+            EXPECT_EQ(static_cast<bool>(platform::moveFile(other.name(u"banco.gdb"),
+                                                           target.name(u"backup.gdb"),
+                                                           progress.listener())),
                       h.moves);
         }
         EXPECT_EQ(progress.told.empty(), !h.moves) << "refused only after copying";

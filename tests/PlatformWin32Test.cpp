@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <shellapi.h>
+#include <thread>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -324,7 +325,8 @@ TEST(Copy, WaitsForADestinationHeldForAWhile) {
         const ScannerHold holder(tmp / "BANCO.FDB", heldFor);
         ASSERT_TRUE(holder.holding());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false),
+        EXPECT_EQ(static_cast<bool>(
+                      platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false)),
                   replaced);
         std::printf("[          ] copy over a file held for %.1f s: %s after %.2f s\n",
                     heldFor / 1000.0, replaced ? "replaced" : "refused", secondsSince(start));
@@ -363,15 +365,11 @@ TEST(Copy, KeepsTheSourcesAttributesAndTime) {
     }
 }
 
-// The file's other streams come along, as with the system's copy; its access list is what
-// its folder hands down to a new file, not its source's.
-TEST(Copy, KeepsTheOtherStreamsAndTakesItsFoldersAccess) {
+// The file's other streams come along, as with the system's copy.
+TEST(Copy, KeepsTheOtherStreams) {
     TempFolder tmp;
     const fs::path source = tmp / "banco.gdb";
     writeBytes(source, "database");
-    writeBytes(tmp / "new.fdb", "");
-    const auto handedDown = accessOf(tmp / "new.fdb");
-    const bool narrowed = narrowAccess(source) && accessOf(source) != handedDown;
     // A layer without streams may take the stream's name for a file's of its own.
     const std::wstring stream = L":notas";
     const auto before = entries(tmp.path());
@@ -389,18 +387,74 @@ TEST(Copy, KeepsTheOtherStreamsAndTakesItsFoldersAccess) {
 
     ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
     EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), "database");
-    if (streams)
-        EXPECT_EQ(readBytes((tmp / "BANCO.FDB").wstring() + stream), "notes");
-    else
-        std::printf("[          ] other streams: not shown, this file system holds none: %s\n",
-                    streamWritten ? "a stream's name makes a file of its own"
-                                  : "a stream cannot be made");
-    if (narrowed)
-        EXPECT_EQ(accessOf(tmp / "BANCO.FDB"), handedDown);
-    else
-        std::printf("[          ] the folder's access list: not shown, a narrowed one "
-                    "cannot be told from it here\n");
-    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb", "new.fdb"}));
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+    if (!streams)
+        GTEST_SKIP() << "this file system holds no other streams: "
+                     << (streamWritten ? "a stream's name makes a file of its own"
+                                       : "a stream cannot be made");
+    EXPECT_EQ(readBytes((tmp / "BANCO.FDB").wstring() + stream), "notes");
+}
+
+// The database server's account may have been let into the database alone: the copy carries
+// the database's own access list, not what its folder hands down, over an existing file too.
+TEST(Copy, CarriesTheSourcesAccessList) {
+    TempFolder tmp;
+    const fs::path source = tmp / "banco.gdb";
+    writeBytes(source, "database");
+    writeBytes(tmp / "BANCO.FDB", "old");
+    const auto handedDown = accessOf(tmp / "BANCO.FDB");
+    if (!narrowAccess(source) || !accessOf(source) || accessOf(source) == handedDown ||
+        !accessOf(source)->isProtected)
+        GTEST_SKIP() << "this file system does not hold an access list of a file's own: one set "
+                        "on the database cannot be read back";
+    const auto access = accessOf(source);
+
+    ASSERT_TRUE(platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false));
+    EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), "database");
+    EXPECT_EQ(accessOf(tmp / "BANCO.FDB"), access);
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+}
+
+// A scanner that opens the finished copy without sharing its writing, as scanners open a file
+// just written, holds up its flush: the flush waits for it, as the rename after it would, and the
+// copy completes once it lets go. The copy tells that it is whole as soon as the system's copy
+// has ended, before its flush: that is when the scanner opens it here.
+TEST(Copy, WaitsForAFinishedCopyHeldWithoutSharingItsWriting) {
+    TempFolder tmp;
+    writeBytes(tmp / "banco.gdb", Suite::databaseContent(1 << 20));
+    std::optional<std::thread> scanner;
+    bool held = false;
+    const platform::Progress opening = [&](std::uint64_t done, std::uint64_t total) {
+        if (done != total || scanner)
+            return;
+        WIN32_FIND_DATAW found;
+        const platform::win32::ScopedSearch search(
+            FindFirstFileW((tmp.path() / ".migtmp-*").c_str(), &found));
+        if (!search)
+            return;
+        HANDLE file =
+            CreateFileW((tmp.path() / found.cFileName).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        held = file != INVALID_HANDLE_VALUE;
+        scanner.emplace([file] {
+            const ScopedHandle letGo(file);
+            Sleep(5000);
+        });
+    };
+    const auto start = std::chrono::steady_clock::now();
+
+    const platform::FileResult copied =
+        platform::copyFile(tmp.name(u"banco.gdb"), tmp.name(u"BANCO.FDB"), false, opening);
+
+    const double took = secondsSince(start);
+    if (scanner)
+        scanner->join();
+    std::printf("[          ] the copy held for 5 s before its flush ended after %.1f s\n", took);
+    ASSERT_TRUE(held) << "the finished copy could not be held";
+    EXPECT_TRUE(copied);
+    EXPECT_GE(took, 4.5) << "the flush did not wait for the scanner";
+    EXPECT_EQ(readBytes(tmp / "BANCO.FDB"), readBytes(tmp / "banco.gdb"));
+    EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
 }
 
 // A copy large enough to go past the system's cache, ending in part of a sector; its progress

@@ -249,17 +249,20 @@ public:
     // The most the next piece may take: pieces never straddle a step.
     std::size_t nextPiece() const { return std::min(posix::copyPiece, posix::copyStep - pending_); }
 
-    // False on a writeback error.
-    bool wrote(std::size_t bytes) {
+    // False on a writeback error. Waits a piece at a time, calling between after each, so that
+    // what is on the disk is told as it gets there.
+    bool wrote(std::size_t bytes, const std::function<void()>& between) {
         pending_ += bytes;
         readAhead_.copied(started_ + static_cast<off_t>(pending_));
         if (pending_ < posix::copyStep)
             return true;
         if (!start())
             return false;
-        while (started_ - waited_ > static_cast<off_t>(posix::writebackLag))
-            if (!waitFor(std::min(static_cast<off_t>(posix::copyStep), started_ - waited_)))
+        while (started_ - waited_ > static_cast<off_t>(posix::writebackLag)) {
+            if (!waitFor(std::min(static_cast<off_t>(posix::copyPiece), started_ - waited_)))
                 return false;
+            between();
+        }
         return true;
     }
 
@@ -274,6 +277,12 @@ public:
             between();
         }
         return true;
+    }
+
+    // Of the bytes written, those known to be on the disk; all of them where the kernel tells
+    // nothing of its writeback.
+    std::uint64_t onDisk(std::uint64_t written) const {
+        return refused_ ? written : static_cast<std::uint64_t>(waited_);
     }
 
 private:
@@ -332,30 +341,56 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Moves the bytes from in to out, telling progress after every piece; the source holds
-// total bytes. The kernel moves them (sendfile), so that they never pass through our memory.
-// Not copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new
-// database share the backup's blocks, and one damaged block would then damage both.
-bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
+// Why a call failed, from its errno.
+FileFailure failureOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return FileFailure::noRoom;
+    case EEXIST:
+        return FileFailure::exists;
+    default:
+        return FileFailure::other;
+    }
+}
+
+// Moves the bytes from in to out, which must come to total, the size of the source when the
+// copy began: a source cut short, or one that grew, was written meanwhile and fails the copy.
+// The kernel moves them (sendfile), so that they never pass through our memory. Not
+// copy_file_range: on file systems that share blocks (XFS, btrfs) it makes the new database
+// share the backup's blocks, and one damaged block would then damage both. Progress tells
+// what is on the disk, so that the bar does not stand at its end while the last steps are
+// written out; never the whole, which the copy tells once it is in place.
+FileFailure copyData(int in, int out, std::uint64_t total, const Progress& progress,
+                     const std::stop_token& stop) {
     Pacing pacing(in, out, static_cast<off_t>(total));
-    std::uint64_t done = 0;
+    std::uint64_t done = 0, told = 0;
     const auto tell = [&] {
-        if (progress)
-            progress(done, total);
+        const std::uint64_t onDisk = pacing.onDisk(done);
+        if (progress && onDisk > told && onDisk < total) {
+            told = onDisk;
+            progress(onDisk, total);
+        }
     };
     const auto moved = [&](std::size_t bytes) {
         done += bytes;
-        if (!pacing.wrote(bytes))
+        if (!pacing.wrote(bytes, tell))
             return false;
         tell();
         return true;
     };
-    const auto finish = [&] { return pacing.finish(tell); };
+    const auto finish = [&] {
+        if (done != total)
+            return FileFailure::other;
+        return pacing.finish(tell) ? FileFailure::none : failureOf(errno);
+    };
     for (;;) {
+        if (stop.stop_requested())
+            return FileFailure::stopped;
         const ssize_t n = ::sendfile(out, in, nullptr, pacing.nextPiece());
         if (n > 0) {
             if (!moved(static_cast<std::size_t>(n)))
-                return false;
+                return failureOf(errno);
             continue;
         }
         if (n == 0)
@@ -364,96 +399,151 @@ bool copyData(int in, int out, std::uint64_t total, const Progress& progress) {
             continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
             errno != EBADF && errno != EPERM)
-            return false;
+            return failureOf(errno);
         break;
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
+        if (stop.stop_requested())
+            return FileFailure::stopped;
         const ssize_t n = ::read(in, buffer.data(), std::min(buffer.size(), pacing.nextPiece()));
         if (n == 0)
             return finish();
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return failureOf(errno);
         }
         if (!writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n))) ||
             !moved(static_cast<std::size_t>(n)))
-            return false;
+            return failureOf(errno);
     }
 }
 
-// Opens a regular file for reading without blocking on a FIFO or a device.
+// Opens a regular file for reading without blocking on a FIFO or a device; -1 with errno
+// where it cannot, EINVAL for what is no regular file.
 int openRegularFile(const std::string& path, struct stat& st) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd || ::fstat(fd.get(), &st) != 0)
         return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
     ::fcntl(fd.get(), F_SETFL, 0);
     return fd.release();
 }
 
-bool copyResolved(const std::string& source, const std::string& destination, bool replace,
-                  const Progress& progress) {
+// The suite's other programs hold the database with a lock while they use it, as Windows
+// would refuse to move a file open in another program: false where another process holds one.
+// Otherwise the file is held with locks of our own until fd is closed, so that no program that
+// takes one writes it while it is moved or copied.
+bool holdAgainstOthers(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+        return false;
+    // A read lock of the open file's own, which no other close of ours lets go; a file system
+    // without such locks only goes without it.
+    lock.l_type = F_RDLCK;
+    lock.l_pid = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+FileFailure openFailure(int error) {
+    return error == ENOENT || error == ENOTDIR ? FileFailure::absent : failureOf(error);
+}
+
+// Copies the regular file open as in, which holds sourceInfo, to destination.
+FileResult copyOpen(int in, const struct stat& sourceInfo, const std::string& destination,
+                    bool replace, const Progress& progress, const std::stop_token& stop) {
+    struct stat destinationInfo;
+    if (::stat(destination.c_str(), &destinationInfo) == 0) {
+        if (!replace)
+            return {FileFailure::exists};
+        // A read-only destination is refused, as Windows refuses it, though a rename over it
+        // would only ask the folder's permission.
+        if (S_ISDIR(destinationInfo.st_mode) || (destinationInfo.st_mode & 0222) == 0 ||
+            ::access(destination.c_str(), W_OK) != 0)
+            return {FileFailure::other};
+        if (destinationInfo.st_dev == sourceInfo.st_dev &&
+            destinationInfo.st_ino == sourceInfo.st_ino)
+            return {FileFailure::other};
+    }
+    const auto size = static_cast<std::uint64_t>(sourceInfo.st_size);
+    PendingFile out(destination);
+    if (!out.create())
+        return {failureOf(errno)};
+    if (const FileFailure failure = copyData(in, out.fd(), size, progress, stop);
+        failure != FileFailure::none)
+        return {failure};
+    // Whoever could open the database can open its copy: its server runs as a user of its own,
+    // and a copy made as root would be root's alone. Where this user may not give the file
+    // away, it stays the user's, in the source's group where the user is one of it.
+    if (::fchown(out.fd(), sourceInfo.st_uid, sourceInfo.st_gid) != 0)
+        static_cast<void>(::fchown(out.fd(), static_cast<uid_t>(-1), sourceInfo.st_gid));
+    // The copy carries its source's permissions and times, as CopyFileW's carries the
+    // attributes and the last-write time: one that could not take them is not whole. The mode
+    // comes after the owner, whose change takes away set-user and set-group bits.
+    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::fchmod(out.fd(), sourceInfo.st_mode & 07777) != 0 || ::futimens(out.fd(), times) != 0)
+        return {FileFailure::other};
+    if (stop.stop_requested())
+        return {FileFailure::stopped};
+    if (!out.commit(replace))
+        return {failureOf(errno)};
+    if (progress)
+        progress(size, size);
+    return {};
+}
+
+FileResult copyResolved(const std::string& source, const std::string& destination, bool replace,
+                        const Progress& progress, const std::stop_token& stop) {
     struct stat sourceInfo;
     FileDescriptor in(openRegularFile(source, sourceInfo));
     if (!in)
-        return false;
-    struct stat destinationInfo;
-    if (::stat(destination.c_str(), &destinationInfo) == 0) {
-        // A read-only destination is refused, as Windows refuses it, though a rename over it
-        // would only ask the folder's permission.
-        if (!replace || S_ISDIR(destinationInfo.st_mode) || (destinationInfo.st_mode & 0222) == 0 ||
-            ::access(destination.c_str(), W_OK) != 0)
-            return false;
-        if (destinationInfo.st_dev == sourceInfo.st_dev &&
-            destinationInfo.st_ino == sourceInfo.st_ino)
-            return false;
-    }
-    PendingFile out(destination);
-    if (!out.create() ||
-        !copyData(in.get(), out.fd(), static_cast<std::uint64_t>(sourceInfo.st_size), progress))
-        return false;
-    // The copy carries its source's permissions and times, as CopyFileW's carries the
-    // attributes and the last-write time: one that could not take them is not whole.
-    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    return ::fchmod(out.fd(), sourceInfo.st_mode & 07777) == 0 &&
-           ::futimens(out.fd(), times) == 0 && out.commit(replace);
+        return {errno == EINVAL ? FileFailure::other : openFailure(errno)};
+    if (!holdAgainstOthers(in.get()))
+        return {FileFailure::inUse};
+    return copyOpen(in.get(), sourceInfo, destination, replace, progress, stop);
 }
 
-// The suite's other programs hold the database with a lock while they use it, as Windows
-// would refuse to move a file open in another program.
-bool lockedByAnotherProcess(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK;
-    struct flock query {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_GETLK, &query) == 0 && query.l_type != F_UNLCK;
-}
-
-bool moveAcrossFileSystems(const std::string& source, const std::string& destination,
-                           const struct stat& sourceInfo, const Progress& progress) {
+// A move to another file system: the copy is whole on the disk under the new name before the
+// source goes. held is the source, open and held, where it is a regular file.
+FileResult moveAcrossFileSystems(const std::string& source, const std::string& destination,
+                                 const struct stat& sourceInfo, int held, const Progress& progress,
+                                 const std::stop_token& stop) {
     if (S_ISLNK(sourceInfo.st_mode)) {
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<std::size_t>(n) >= target.size())
-            return false;
+            return {FileFailure::other};
         target.resize(n);
         if (::symlink(target.c_str(), destination.c_str()) != 0)
-            return false;
+            return {failureOf(errno)};
         if (!syncFolder(folderOf(destination))) {
             ::unlink(destination.c_str());
-            return false;
+            return {FileFailure::other};
         }
-    } else if (!copyResolved(source, destination, false, progress)) {
-        return false;
+    } else if (const FileResult copied =
+                   held >= 0 ? copyOpen(held, sourceInfo, destination, false, progress, stop)
+                             : copyResolved(source, destination, false, progress, stop);
+               !copied) {
+        return copied;
     }
     if (::unlink(source.c_str()) != 0) {
+        const int error = errno;
         ::unlink(destination.c_str());
         syncFolder(folderOf(destination));
-        return false;
+        return {openFailure(error)};
     }
-    return syncFolder(folderOf(source));
+    // Gone from its old name: the move is made, even where that may not last a power cut.
+    if (!syncFolder(folderOf(source)))
+        return {FileFailure::other, true};
+    return {};
 }
 
 // The mount point of the file system that holds the folder at canonical (a path without links),
@@ -528,66 +618,80 @@ bool fileExists(const std::u16string& path, bool followLink) {
     return result == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool moveFile(const std::u16string& source, const std::u16string& destination,
-              const Progress& progress) {
+FileResult moveFile(const std::u16string& source, const std::u16string& destination,
+                    const Progress& progress, std::stop_token stop) {
     const auto from = posix::resolvePath(source);
     const auto to = posix::resolvePath(destination);
+    if (!from || !to)
+        return {FileFailure::other};
     struct stat sourceInfo;
-    if (!from || !to || ::lstat(from->c_str(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode))
-        return false;
+    if (::lstat(from->c_str(), &sourceInfo) != 0)
+        return {openFailure(errno)};
+    if (S_ISDIR(sourceInfo.st_mode))
+        return {FileFailure::other};
     FileDescriptor held;
     if (S_ISREG(sourceInfo.st_mode)) {
         held.reset(::open(from->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-        if (held && lockedByAnotherProcess(held.get()))
-            return false;
+        if (held && !holdAgainstOthers(held.get()))
+            return {FileFailure::inUse};
         if (!held && errno != EACCES)
-            return false;
+            return {openFailure(errno)};
     }
     const std::string toFolder = folderOf(*to);
     const std::string fromFolder = folderOf(*from);
     if (::renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) {
         if (syncFolders(toFolder, fromFolder))
-            return true;
+            return {};
         // The move may not survive a power cut: undone, so that the file stays where a
         // failed move leaves it.
-        if (::renameat2(AT_FDCWD, to->c_str(), AT_FDCWD, from->c_str(), RENAME_NOREPLACE) == 0)
-            syncFolders(fromFolder, toFolder);
-        return false;
+        if (::renameat2(AT_FDCWD, to->c_str(), AT_FDCWD, from->c_str(), RENAME_NOREPLACE) != 0)
+            return {FileFailure::other, true};
+        syncFolders(fromFolder, toFolder);
+        return {FileFailure::other};
     }
     if (errno == EXDEV)
-        return moveAcrossFileSystems(*from, *to, sourceInfo, progress);
+        return moveAcrossFileSystems(*from, *to, sourceInfo, held.get(), progress, stop);
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return {failureOf(errno)};
     // File systems without an atomic no-replace rename: a hard link fails just as well on
     // an existing destination. The new name is made to last before the old one goes, so
     // that a crash leaves the file under at least one of them.
-    if (::link(from->c_str(), to->c_str()) != 0)
-        return errno == EXDEV && moveAcrossFileSystems(*from, *to, sourceInfo, progress);
+    if (::link(from->c_str(), to->c_str()) != 0) {
+        if (errno == EXDEV)
+            return moveAcrossFileSystems(*from, *to, sourceInfo, held.get(), progress, stop);
+        return {failureOf(errno)};
+    }
     if (!syncFolder(toFolder) || ::unlink(from->c_str()) != 0) {
         ::unlink(to->c_str());
         syncFolder(toFolder);
-        return false;
+        return {FileFailure::other};
     }
     if (syncFolder(fromFolder))
-        return true;
-    if (::link(to->c_str(), from->c_str()) == 0 && ::unlink(to->c_str()) == 0)
+        return {};
+    if (::link(to->c_str(), from->c_str()) != 0)
+        return {FileFailure::other, true};
+    if (::unlink(to->c_str()) == 0)
         syncFolders(fromFolder, toFolder);
-    return false;
+    return {FileFailure::other};
 }
 
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
-              const Progress& progress) {
+FileResult copyFile(const std::u16string& source, const std::u16string& destination,
+                    bool failIfExists, const Progress& progress, std::stop_token stop) {
     const auto from = posix::resolvePath(source);
     const auto to = posix::resolvePath(destination);
-    return from && to && copyResolved(*from, *to, !failIfExists, progress);
+    if (!from || !to)
+        return {FileFailure::other};
+    return copyResolved(*from, *to, !failIfExists, progress, stop);
 }
 
 bool fileAbsent(const std::u16string& path) {
     const auto resolved = posix::resolvePath(path);
     struct stat st;
-    // A name that cannot exist here, a drive letter's among them, stands for nothing.
-    return !resolved ||
-           (::stat(resolved->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
+    // A file of another machine's drive or server is not here; a name that Windows refuses
+    // names nothing anywhere, which is no answer.
+    if (!resolved)
+        return posix::namesAnotherMachine(path);
+    return ::stat(resolved->c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 std::optional<std::uint64_t> fileSize(const std::u16string& path) {
@@ -596,6 +700,16 @@ std::optional<std::uint64_t> fileSize(const std::u16string& path) {
     if (!resolved || ::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+// A copy writes every byte, holes too: it takes the file's size.
+std::optional<std::uint64_t> fileSpaceTaken(const std::u16string& path) {
+    return fileSize(path);
+}
+
+void removeTemporaries(const std::u16string& path) {
+    if (const auto resolved = posix::resolvePath(path))
+        removeLeftovers(folderOf(*resolved));
 }
 
 std::optional<DiskSpace> diskSpace(const std::u16string& path) {

@@ -22,6 +22,14 @@ bool isSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
+// Characters that Windows refuses in a file's name, the drive's colon aside, which the
+// suite's programs could never have named a file with.
+bool refusedByWindows(std::u16string_view path) {
+    return std::any_of(path.begin(), path.end(), [](char16_t c) {
+        return c < 0x20 || std::u16string_view(u"<>\"|?*").find(c) != std::u16string_view::npos;
+    });
+}
+
 // The entry of folder that stands for component: itself when it exists under that exact
 // spelling, else the first case variant in byte order, else the spelling given.
 std::string matchComponent(const std::string& folder, const std::string& component) {
@@ -85,14 +93,16 @@ const OwnFolder& ownFolder() {
 
 namespace posix {
 
-std::optional<std::string> resolvePath(std::u16string_view path) {
-    if (path.empty() || path.find(u'\0') != std::u16string_view::npos)
-        return std::nullopt;
+bool namesAnotherMachine(std::u16string_view path) {
     const bool driveLetter =
         path.size() >= 2 && path[1] == u':' &&
         ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
     const bool serverName = path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
-    if (driveLetter || serverName)
+    return driveLetter || serverName;
+}
+
+std::optional<std::string> resolvePath(std::u16string_view path) {
+    if (path.empty() || path.find(u'\0') != std::u16string_view::npos || namesAnotherMachine(path))
         return std::nullopt;
 
     // The tool's own folder is taken as it stands: a Linux folder name may hold a
@@ -106,6 +116,8 @@ std::optional<std::string> resolvePath(std::u16string_view path) {
     } else if (isSeparator(path.front())) {
         resolved.push_back('/');
     }
+    if (refusedByWindows(path))
+        return std::nullopt;
     const auto bytes = fileNameFromUtf16(path);
     if (!bytes)
         return std::nullopt;

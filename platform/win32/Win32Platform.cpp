@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,6 +61,32 @@ template <class Attempt> bool retried(Attempt attempt, DWORD patience = aMoment)
         Sleep(nap);
         waited += nap;
     }
+}
+
+// Why a file function failed, from the system's error.
+FileFailure failureOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FileFailure::absent;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FileFailure::inUse;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return FileFailure::exists;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FileFailure::noRoom;
+    case ERROR_REQUEST_ABORTED:
+        return FileFailure::stopped;
+    default:
+        return FileFailure::other;
+    }
+}
+
+FileResult failed(DWORD error = GetLastError()) {
+    return {failureOf(error)};
 }
 
 // Removes a file of the tool's own, whatever its attributes say, once a scanner lets it go.
@@ -151,8 +178,10 @@ bool setAttributes(HANDLE file, DWORD attributes) {
 // virus scanner may have opened the file by now, as it does with every file just written; it
 // shares everything. The flush needs a handle that may write, which a read-only file refuses:
 // such a file loses the attribute for the moment and has it back, through the same handle,
-// before the flush, which then writes the file to the disk as it is to stand.
-bool flushFile(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+// before the flush, which then writes the file to the disk as it is to stand. whileOpen, where
+// given, runs once the handle is open, before the attributes are given.
+bool flushFile(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL,
+               const std::function<bool()>& whileOpen = {}) {
     const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly &&
         !SetFileAttributesW(wide(path), settableAttributes(attributes & ~FILE_ATTRIBUTE_READONLY)))
@@ -160,7 +189,8 @@ bool flushFile(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NOR
     const ScopedHandle file(CreateFileW(wide(path), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file && (!readOnly || setAttributes(file.get(), attributes)) &&
+    if (file && (!whileOpen || whileOpen()) &&
+        (!(readOnly || whileOpen) || setAttributes(file.get(), attributes)) &&
         FlushFileBuffers(file.get()))
         return true;
     const DWORD error = GetLastError();
@@ -208,27 +238,41 @@ bool keepsSecurity(const std::u16string& path) {
 }
 
 // Gives file "to" the access list of file "from", protected from inheritance or not as it is
-// there. The settings hold the database's user and often its password: a file whose access
-// was narrowed must not come out with only what its folder hands down.
-bool copyAccess(const std::u16string& from, const std::u16string& to) {
-    // The access list lies inside the descriptor, which owns it.
+// there, and its owner where the system lets this user give a file away. The settings hold the
+// database's user and often its password, and the database server's account may have been let
+// into the database alone: a file whose access was narrowed or widened must not come out with
+// only what its folder hands down. The access list of a file that this process holds open is
+// read through opened, which lets no other program in.
+bool copyAccess(const std::u16string& from, const std::u16string& to, HANDLE opened = nullptr) {
+    // The access list and the owner lie inside the descriptor, which owns them.
     PACL access = nullptr;
+    PSID owner = nullptr;
     LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
-    if (GetNamedSecurityInfoW(wide(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &access, nullptr, descriptor.receive()) != ERROR_SUCCESS)
+    const SECURITY_INFORMATION wanted = DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION;
+    const DWORD read = opened
+                           ? GetSecurityInfo(opened, SE_FILE_OBJECT, wanted, &owner, nullptr,
+                                             &access, nullptr, descriptor.receive())
+                           : GetNamedSecurityInfoW(wide(from), SE_FILE_OBJECT, wanted, &owner,
+                                                   nullptr, &access, nullptr, descriptor.receive());
+    if (read != ERROR_SUCCESS)
         return !keepsSecurity(from);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     DWORD result = ERROR_INVALID_SECURITY_DESCR;
+    std::u16string target = to;
     if (GetSecurityDescriptorControl(descriptor.get(), &control, &revision)) {
         const SECURITY_INFORMATION what =
             DACL_SECURITY_INFORMATION |
             ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION);
-        std::u16string target = to;
         result = SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(target.data()), SE_FILE_OBJECT,
                                        what, nullptr, nullptr, access, nullptr);
     }
+    // Only an administrator with the right to restore files may name another owner; anyone
+    // else's file stays theirs, which the access list already lets in.
+    if (result == ERROR_SUCCESS && owner)
+        SetNamedSecurityInfoW(reinterpret_cast<LPWSTR>(target.data()), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
     return result == ERROR_SUCCESS || !keepsSecurity(to);
 }
 
@@ -308,6 +352,8 @@ public:
     }
 
     BOOL* cancel() { return &cancel_; }
+    // Cancels the system's copy, from any thread.
+    void stop() { InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE); }
 
     // What the progress threw, on the caller's thread.
     void rethrow() const {
@@ -330,7 +376,7 @@ private:
             return true;
         } catch (...) {
             error_ = std::current_exception();
-            InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE);
+            stop();
             return false;
         }
     }
@@ -402,25 +448,55 @@ struct HeldSource {
 };
 
 // Copies the source held to a new temporary made by copy, as CopyFileW copies: the bytes and
-// the other streams, the attributes and times, compression, sparseness and encryption; the
-// access list is what the folder hands down. The temporary is on the disk, whole, when this
-// returns true.
-bool copyToTemporary(const std::u16string& source, const HeldSource& held, Temporary& copy,
-                     const Progress& progress) {
+// the other streams, the attributes and times, compression, sparseness and encryption; then
+// gives it the source's access list and owner. The temporary is on the disk, whole, when this
+// succeeds. A stop cancels the system's copy.
+FileResult copyToTemporary(const std::u16string& source, const HeldSource& held, Temporary& copy,
+                           const Progress& progress, const std::stop_token& stop) {
+    if (stop.stop_requested())
+        return {FileFailure::stopped};
     const DWORD flags =
         COPY_FILE_FAIL_IF_EXISTS | (held.size() > unbufferedFrom ? COPY_FILE_NO_BUFFERING : 0);
     CopyProgress told(progress, held.size());
+    const std::stop_callback cancel(stop, [&] { told.stop(); });
     const bool copied = copy.create([&](const std::u16string& name) {
         if (!progress)
-            return CopyFileExW(wide(source), wide(name), nullptr, nullptr, nullptr, flags) != 0;
+            return CopyFileExW(wide(source), wide(name), nullptr, nullptr, told.cancel(), flags) !=
+                   0;
         const SizeSampler sampler(name, told);
         return CopyFileExW(wide(source), wide(name), &CopyProgress::routine, &told, told.cancel(),
                            flags) != 0;
     });
-    if (copied && progress)
+    const DWORD error = GetLastError();
+    told.rethrow();
+    // Where the system's copy does not look at its cancel, it ends whole, and goes all the same.
+    if (stop.stop_requested())
+        return {FileFailure::stopped};
+    if (!copied)
+        return failed(error);
+    // Nobody could write the source while it was held: a copy of another size is not whole.
+    WIN32_FILE_ATTRIBUTE_DATA made;
+    if (!GetFileAttributesExW(wide(copy.path()), GetFileExInfoStandard, &made) ||
+        ULARGE_INTEGER{{made.nFileSizeLow, made.nFileSizeHigh}}.QuadPart != held.size())
+        return {FileFailure::other};
+    if (progress)
         told.finish();
     told.rethrow();
-    return copied && flushFile(copy.path(), held.information.dwFileAttributes);
+    if (stop.stop_requested())
+        return {FileFailure::stopped};
+    // A scanner reads the finished copy of a database of gigabytes for a while, and may not
+    // share its writing meanwhile. The access list is given while the flush's handle is open:
+    // one that lets this user only read the database would refuse the handle. Some layers keep
+    // the read-only attribute in the access list, so the attributes are given again after it.
+    if (!retried(
+            [&] {
+                return flushFile(copy.path(), held.information.dwFileAttributes, [&] {
+                    return copyAccess(source, copy.path(), held.handle.get());
+                });
+            },
+            aScanOfTheDatabase))
+        return failed();
+    return {};
 }
 
 // Removes the source of a move once its copy stands under the new name. A read-only file
@@ -443,37 +519,38 @@ bool removeSource(const std::u16string& source, DWORD attributes) {
 }
 
 // A move to another volume: the copy is made whole on the disk under the new name before the
-// source goes, where MoveFileExW's own copy, when the source cannot be removed, leaves the copy
-// and reports success. The source is held from the start for reading, so that no program
-// writes it meanwhile; the copy reads it by name, and whether the system's copy lets in a
-// handle of ours that may remove it is not documented, so the removal asks for its own.
-bool moveAcrossVolumes(const std::u16string& source, const std::u16string& destination,
-                       const Progress& progress) {
+// source goes. The source is held from the start for reading, so that no program writes it
+// meanwhile; the copy reads it by name, and whether the system's copy lets in a handle of ours
+// that may remove it is not documented, so the removal asks for its own. Where the source
+// cannot be removed, the move does not happen: the copy goes. Where that cannot go either, the
+// file stands whole under both names and the move counts as made, as MoveFileExW's own copy
+// counts it: a database left under both names would stop every later run with the warning.
+FileResult moveAcrossVolumes(const std::u16string& source, const std::u16string& destination,
+                             const Progress& progress, const std::stop_token& stop) {
     const HeldSource held(source);
     if (!held)
-        return false;
+        return failed();
     // A database that another program has open, as its server has, is refused before anything
     // is copied, as a rename would refuse it: one open for writing refuses the handle above,
     // one that does not share the file's removal refuses this one.
     if (!win32::closeAtOnce(CreateFileW(wide(source), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)))
-        return false;
-    if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return false;
-    }
+        return failed();
+    if (GetFileAttributesW(wide(destination)) != INVALID_FILE_ATTRIBUTES)
+        return {FileFailure::exists};
     Temporary copy(destination);
-    if (!copyToTemporary(source, held, copy, progress) ||
-        !moveIntoPlace(copy.path(), destination, false, aScanOfTheDatabase))
-        return false;
+    if (const FileResult copied = copyToTemporary(source, held, copy, progress, stop); !copied)
+        return copied;
+    if (!moveIntoPlace(copy.path(), destination, false, aScanOfTheDatabase))
+        return failed();
     copy.keep();
-    if (retried([&] { return removeSource(source, held.information.dwFileAttributes); }))
-        return true;
-    // The file stays where it was, and so the move did not happen.
+    if (retried([&] { return removeSource(source, held.information.dwFileAttributes); },
+                aScanOfTheDatabase))
+        return {};
     const DWORD error = GetLastError();
-    removeFile(destination);
-    SetLastError(error);
-    return false;
+    if (retried([&] { return removeFile(destination); }, aScanOfTheDatabase))
+        return failed(error);
+    return {};
 }
 
 } // namespace
@@ -538,13 +615,14 @@ bool fileExists(const std::u16string& path, bool followLink) {
 }
 
 bool fileAbsent(const std::u16string& path) {
+    // A name that the system refuses names nothing anywhere, which is no answer.
     if (holdsNul(path))
-        return true;
+        return false;
     if (GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES)
         return false;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-           error == ERROR_INVALID_NAME || error == ERROR_INVALID_DRIVE;
+           error == ERROR_INVALID_DRIVE;
 }
 
 std::optional<std::uint64_t> fileSize(const std::u16string& path) {
@@ -578,48 +656,79 @@ std::optional<DiskSpace> diskSpace(const std::u16string& path) {
                      static_cast<std::uint64_t>(available.QuadPart)};
 }
 
-bool moveFile(const std::u16string& source, const std::u16string& destination,
-              const Progress& progress) {
+std::optional<std::uint64_t> fileSpaceTaken(const std::u16string& path) {
+    if (holdsNul(path))
+        return std::nullopt;
+    // The system's copy keeps a file compressed or sparse, on a volume that can hold it so.
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_SPARSE_FILE)) == 0)
+        return fileSize(path);
+    DWORD high = 0;
+    const DWORD low = GetCompressedFileSizeW(wide(path), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return fileSize(path);
+    return ULARGE_INTEGER{{low, high}}.QuadPart;
+}
+
+void removeTemporaries(const std::u16string& path) {
+    if (!holdsNul(path))
+        removeLeftovers(folderOf(path));
+}
+
+FileResult moveFile(const std::u16string& source, const std::u16string& destination,
+                    const Progress& progress, std::stop_token stop) {
     if (holdsNul(source) || holdsNul(destination))
-        return false;
+        return {FileFailure::other};
     // The tool moves files only; a folder standing at the database's name stays put.
     const DWORD attributes = GetFileAttributesW(wide(source));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failed();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {FileFailure::other};
     if (MoveFileExW(wide(source), wide(destination), MOVEFILE_WRITE_THROUGH))
-        return true;
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE || attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return {};
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_SAME_DEVICE)
+        return failed(error);
     // A link moves as a link.
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return MoveFileExW(wide(source), wide(destination),
-                           MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH) != 0;
-    return moveAcrossVolumes(source, destination, progress);
+                           MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)
+                   ? FileResult{}
+                   : failed();
+    return moveAcrossVolumes(source, destination, progress, stop);
 }
 
-bool copyFile(const std::u16string& source, const std::u16string& destination, bool failIfExists,
-              const Progress& progress) {
+FileResult copyFile(const std::u16string& source, const std::u16string& destination,
+                    bool failIfExists, const Progress& progress, std::stop_token stop) {
     if (holdsNul(source) || holdsNul(destination))
-        return false;
+        return {FileFailure::other};
     const DWORD attributes = GetFileAttributesW(wide(source));
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failed();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {FileFailure::other};
     // What CopyFileW refuses to overwrite: anything when asked not to, and a folder, a
     // read-only file or a hidden one.
     const DWORD existing = GetFileAttributesW(wide(destination));
-    if (existing != INVALID_FILE_ATTRIBUTES &&
-        (failIfExists || (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
-                                      FILE_ATTRIBUTE_HIDDEN)) != 0))
-        return false;
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (failIfExists)
+            return {FileFailure::exists};
+        if ((existing &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
+            return {FileFailure::other};
+    }
     const HeldSource held(source);
     if (!held)
-        return false;
+        return failed();
     Temporary copy(destination);
-    if (!copyToTemporary(source, held, copy, progress) ||
-        !moveIntoPlace(copy.path(), destination, true, aScanOfTheDatabase))
-        return false;
+    if (const FileResult copied = copyToTemporary(source, held, copy, progress, stop); !copied)
+        return copied;
+    if (!moveIntoPlace(copy.path(), destination, true, aScanOfTheDatabase))
+        return failed();
     copy.keep();
-    return true;
+    return {};
 }
 
 std::size_t getProfileString(const std::u16string& section, const std::u16string& key,
@@ -673,7 +782,7 @@ bool writeProfileString(const std::u16string& section, const std::u16string& key
     // would be missing from the file that takes the settings' name. Its answer tells nothing:
     // the function is documented to return zero when it flushes.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, wide(temporary));
-    if (!flushFile(temporary))
+    if (!retried([&] { return flushFile(temporary); }))
         return false;
 
     DWORD finalAttributes = attributes;
