@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -21,15 +20,26 @@ double shareOf(std::uint64_t done, std::uint64_t total) {
     return total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
 }
 
+// Joins a worker on every way out, before what it uses goes: the work is never left to run on
+// after the run.
+struct Joined {
+    std::jthread& worker;
+    ~Joined() {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
 } // namespace
 
 bool LongWork::run(double from, double to, const Work& work) {
+    if (stopped())
+        return false;
     Told told;
     bool result = false;
     std::exception_ptr error;
     {
-        // Joined on every way out: the work is never left to run on after the run.
-        const std::jthread worker([&] {
+        worker_ = std::jthread([&] {
             try {
                 result = work([&told](std::uint64_t done, std::uint64_t total) {
                     const std::lock_guard guard(told.lock);
@@ -44,6 +54,7 @@ bool LongWork::run(double from, double to, const Work& work) {
             told.finished = true;
             told.ended.notify_all();
         });
+        const Joined joined{worker_};
         for (;;) {
             std::unique_lock guard(told.lock);
             if (told.ended.wait_for(guard, pumpEvery, [&] { return told.finished; }))
@@ -62,12 +73,18 @@ bool LongWork::run(double from, double to, const Work& work) {
 
 void LongWork::pause(std::chrono::milliseconds length) {
     const auto until = std::chrono::steady_clock::now() + length;
-    for (auto now = std::chrono::steady_clock::now(); now < until;
+    for (auto now = std::chrono::steady_clock::now(); now < until && !stopped();
          now = std::chrono::steady_clock::now()) {
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pumpEvery, until - now));
         answer();
     }
+}
+
+void LongWork::stop() {
+    stop_.request_stop();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void LongWork::answer() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -129,52 +130,110 @@ private:
     // the run has ended here; then no settings file has been written.
     bool convert(const std::u16string& databaseFile, const std::u16string& newFile) {
         const std::u16string backup = name(names::backupDatabase);
+        // What a run that was stopped left of its copies takes the room that this one needs.
+        platform::removeTemporaries(newFile);
+        platform::removeTemporaries(backup);
         // Better not to start than to move the database and copy for minutes until the disk
-        // is full: every step back is a risk of its own.
-        if (const auto shortage = spaceLacking(databaseFile, backup)) {
+        // is full: every step back is a risk of its own. Where the backup name is taken, the
+        // move fails, and its warning names the cause.
+        const bool backupTaken =
+            platform::fileExists(databaseFile, true) && !platform::fileAbsent(backup);
+        if (const auto shortage = backupTaken ? std::nullopt : spaceLacking(databaseFile, backup)) {
             end(InsufficientSpaceText(shortage->volume, shortage->needed, shortage->available));
             return false;
         }
-        // The move copies only to another volume, and then as many bytes as the copy after
-        // it: each takes half of the way to the next step.
-        LongWork work(window_, 1);
-        bool moved = false;
+        Conversion outcome;
+        {
+            LongWork work(window_, 1);
+            const DatabaseWork going(window_, [&] { endSession(work, databaseFile, backup); });
+            outcome = moveAndCopy(work, databaseFile, backup, newFile);
+        }
+        switch (outcome) {
+        case Conversion::done:
+            window_.SetProgressPosition(2);
+            window_.ProcessMessages();
+            return true;
+        case Conversion::databaseInUse:
+            end(databaseInUseText);
+            return false;
+        case Conversion::failed:
+            end(conversionErrorText);
+            return false;
+        case Conversion::sessionEnded:
+            window_.Terminate();
+            return false;
+        }
+        return false;
+    }
+
+    enum class Conversion { done, databaseInUse, failed, sessionEnded };
+
+    // While it lives, the database is on its way between its names.
+    class DatabaseWork {
+    public:
+        DatabaseWork(WindowServices& window, std::function<void()> stop) : window_(window) {
+            window_.BeginDatabaseWork(std::move(stop));
+        }
+        DatabaseWork(const DatabaseWork&) = delete;
+        DatabaseWork& operator=(const DatabaseWork&) = delete;
+        ~DatabaseWork() { window_.EndDatabaseWork(); }
+
+    private:
+        WindowServices& window_;
+    };
+
+    Conversion moveAndCopy(LongWork& work, const std::u16string& databaseFile,
+                           const std::u16string& backup, const std::u16string& newFile) {
         try {
             window_.SetStatus(u"Alterando nome do arquivo de Backup");
-            moved = work.run(0, 0.5, [&](const LongWork::Progress& progress) {
-                return platform::moveFile(databaseFile, backup, progress);
+            // The move takes half of the way to the next step where it copies, to another
+            // volume, as many bytes as the copy after it.
+            platform::FileResult move;
+            work.run(0, 0.5, [&](const LongWork::Progress& progress) {
+                move = platform::moveFile(databaseFile, backup, progress, work.stopToken());
+                // Gone from its name, the database is moved, even where a flush after it failed.
+                moved_ = move || move.sourceGone;
+                return moved_;
             });
             const bool moveCopied = work.toldProgress();
-            // A move that failed cannot tell a database in use from one already moved by an
-            // earlier run; what stands at its name afterwards can. One that succeeded is
-            // judged by its own answer: the old name may linger a while, where another
-            // program held the file with its removal shared.
-            if (!moved && platform::fileExists(databaseFile, true)) {
-                end(databaseInUseText);
-                return false;
-            }
+            if (work.stopped())
+                return Conversion::sessionEnded;
+            // A database that is not there cannot be in use: an earlier run moved it, or this
+            // is a terminal. Otherwise what stands at its name afterwards tells.
+            if (!moved_ && move.failure != platform::FileFailure::absent &&
+                platform::fileExists(databaseFile, true))
+                return Conversion::databaseInUse;
             window_.SetStatus(u"Convertendo banco de GDB para FDB");
             const bool copied =
-                moved || platform::fileExists(backup, true)
+                moved_ || platform::fileExists(backup, true)
                     ? work.run(moveCopied ? 0.5 : 0, 1,
                                [&](const LongWork::Progress& progress) {
-                                   return platform::copyFile(backup, newFile, false, progress);
+                                   return static_cast<bool>(platform::copyFile(
+                                       backup, newFile, false, progress, work.stopToken()));
                                })
                     // Nothing to convert on this machine: a terminal of a server, whose
                     // settings still move to the new name. Only where the system says so,
                     // though: a database that cannot be looked at is not missing.
                     : platform::fileAbsent(databaseFile) && platform::fileAbsent(backup);
-            if (copied) {
-                window_.SetProgressPosition(2);
-                window_.ProcessMessages();
-                return true;
-            }
+            if (copied && !work.stopped())
+                return Conversion::done;
         } catch (...) {
         }
-        if (moved)
+        if (moved_ && !work.stopped())
             putBack(databaseFile, backup, work);
-        end(conversionErrorText);
-        return false;
+        return work.stopped() ? Conversion::sessionEnded : Conversion::failed;
+    }
+
+    // The session ends under the run, from inside one of its pumps. The work under way stops,
+    // and the copy's temporary goes with it; a database that went to the backup name by a
+    // rename comes back the same way before the window answers, so that the machine starts
+    // again with the installation as it was. One that would have to be copied back stays whole
+    // under the backup name, from which the next run converts it.
+    void endSession(LongWork& work, const std::u16string& databaseFile,
+                    const std::u16string& backup) {
+        work.stop();
+        if (moved_ && !platform::fileExists(databaseFile, true))
+            platform::moveFile(backup, databaseFile, {}, work.stopToken());
     }
 
     // Where the conversion would not fit: the volume, the bytes it needs there, the bytes free.
@@ -183,29 +242,33 @@ private:
         std::uint64_t needed, available;
     };
 
-    // The copy needs the database's size on the volume of its new name, which lies in the
-    // database's folder, and the move as much on the backup's where it has to copy to get
-    // there; then the database's volume has its room back for the copy. A file system needs
-    // room of its own beside a file's bytes. What cannot be known here is not guarded: the copy
-    // still fails safely.
+    // The copy needs what the database takes on the disk on the volume of its new name, which
+    // lies in the database's folder, and the move as much on the backup's where it has to copy
+    // to get there; then the database's volume has its room back for the copy. A file system
+    // needs room of its own beside a file's bytes. What cannot be known here is not guarded:
+    // the copy still fails safely.
     static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
                                                 const std::u16string& backup) {
         const bool fromDatabase = platform::fileExists(databaseFile, true);
-        const auto size = platform::fileSize(fromDatabase ? databaseFile : backup);
+        const auto size = platform::fileSpaceTaken(fromDatabase ? databaseFile : backup);
         // The database's path spells the folder as its user does, the new one in capitals.
         const auto here = platform::diskSpace(databaseFile);
         if (!size || !here)
             return std::nullopt;
-        const std::uint64_t spare = *size / 256 + (std::uint64_t{16} << 20);
+        std::uint64_t needed = *size;
         platform::DiskSpace lacking = *here;
         if (fromDatabase) {
             const auto backupDisk = platform::diskSpace(backup);
-            if (backupDisk && backupDisk->volume != here->volume)
+            if (backupDisk && backupDisk->volume != here->volume) {
                 lacking = *backupDisk;
+                // Another volume may not keep how the database is stored.
+                needed = platform::fileSize(databaseFile).value_or(needed);
+            }
         }
-        if (*size + spare <= lacking.available)
+        needed += needed / 256 + (std::uint64_t{16} << 20);
+        if (needed <= lacking.available)
             return std::nullopt;
-        return Shortage{lacking.volume, *size + spare, lacking.available};
+        return Shortage{lacking.volume, needed, lacking.available};
     }
 
     // The settings must never name a database that is not there: after a failed copy the
@@ -217,8 +280,10 @@ private:
     void putBack(const std::u16string& databaseFile, const std::u16string& backup, LongWork& work) {
         const auto giveUp = std::chrono::steady_clock::now() + putBackFor;
         while (!work.run([&](const LongWork::Progress& progress) {
-            return platform::moveFile(backup, databaseFile, progress);
-        }) && !platform::fileExists(databaseFile, true) &&
+            return static_cast<bool>(
+                platform::moveFile(backup, databaseFile, progress, work.stopToken()));
+        }) && !work.stopped() &&
+               !platform::fileExists(databaseFile, true) &&
                std::chrono::steady_clock::now() < giveUp)
             work.pause(LongWork::pumpEvery * 2);
     }
@@ -250,6 +315,8 @@ private:
 
     WindowServices& window_;
     const std::u16string baseFolder_;
+    // The database left its name in this run: set by the move's thread, read once it ends.
+    bool moved_ = false;
 };
 
 } // namespace

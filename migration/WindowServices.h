@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What the migration run asks of the window it runs in. The main window implements it;
@@ -23,4 +24,12 @@ public:
     virtual void ShowMessage(const std::u16string& text) = 0;
     // Posts the request to end and returns at once.
     virtual void Terminate() = 0;
+
+    // The database is on its way between its names, from here to EndDatabaseWork: the window
+    // asks the system not to end the session meanwhile. Where the system ends it all the same,
+    // the window calls stop, from inside a pump, before it answers: stop returns once the work
+    // has stopped and the database stands where the next start of the tool finds it. Never
+    // while a box is up.
+    virtual void BeginDatabaseWork(std::function<void()> stop) = 0;
+    virtual void EndDatabaseWork() = 0;
 };

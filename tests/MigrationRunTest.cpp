@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -254,6 +255,107 @@ TEST(MigrationRun, ADatabaseThatCannotGoBackStaysWholeUnderTheBackupName) {
     f.expectEverySettingsFileHolds(f.suite.newDatabasePath());
 }
 
+// Where the session ends under the database's work, the window asks the run to stop before it
+// answers. The database is back under its name by then, and nothing else changed: no copy, no
+// temporary, no settings file. The run then ends without a box.
+TEST(MigrationRun, ASessionThatEndsDuringTheConversionLeavesTheInstallationAsItWas) {
+    for (const auto& moment : {backupStep.front(), copyStep.front()}) {
+        SCOPED_TRACE(moment);
+        Fixture f;
+        f.suite.addEverything();
+        const auto before = f.suite.snapshot();
+        std::optional<std::map<std::string, std::string>> whenAnswered;
+        f.window.onCall = [&](const std::string& call) {
+            if (call == moment) {
+                ASSERT_TRUE(f.window.endSession) << "no database work under way";
+                f.window.endSession();
+                whenAnswered = f.suite.snapshot();
+            }
+        };
+
+        f.run();
+
+        ASSERT_TRUE(whenAnswered);
+        EXPECT_EQ(*whenAnswered, before) << "the installation was not as before the run by the "
+                                            "time the window answered";
+        EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep +
+                                        (moment == copyStep.front() ? copyStep : Calls{}) +
+                                        Calls{"terminate"});
+        EXPECT_EQ(f.suite.snapshot(), before);
+    }
+}
+
+// The system may end the session as soon as no database work goes on: a box, whichever the
+// ending, comes only once it is over.
+TEST(MigrationRun, TheDatabaseWorkIsOverBeforeAnyBox) {
+    const std::pair<const char*, std::function<void(Installation&)>> endings[] = {
+        {"success", [](Installation&) {}},
+        {"the warning",
+         [](Installation& s) { writeBytes(s / Installation::backupName, "earlier backup"); }},
+        {"the conversion error",
+         [](Installation& s) { fs::create_directory(s / Installation::newDatabaseName); }},
+    };
+    for (const auto& [ending, prepare] : endings) {
+        SCOPED_TRACE(ending);
+        Fixture f;
+        f.suite.addEverything();
+        prepare(f.suite);
+
+        f.run();
+
+        const Calls& calls = f.window.calls;
+        const auto begun = std::find(calls.begin(), calls.end(), "database work");
+        const auto over = std::find(calls.begin(), calls.end(), "database work done");
+        const auto box = std::find_if(calls.begin(), calls.end(),
+                                      [](const std::string& c) { return c.starts_with("box "); });
+        ASSERT_NE(box, calls.end());
+        EXPECT_LT(begun, std::find(calls.begin(), calls.end(), backupStep.front()));
+        EXPECT_LT(over, box);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "database work"), 1);
+    }
+}
+
+// A run stopped during its copy (a power cut, "End task") left the database under the backup
+// name and its copies' temporaries beside both names. The next run removes those, and only
+// those, and converts from the backup.
+TEST(MigrationRun, TheNextRunCompletesAStoppedOne) {
+    Fixture f;
+    f.suite.addModules(true, true, true);
+    f.suite.addAllSettings(f.suite.databasePath());
+    f.suite.database = Suite::databaseContent(64 * 1024);
+    writeBytes(f.suite / Installation::backupName, f.suite.database);
+    const fs::path databaseFolder = (f.suite / Installation::databaseName).parent_path();
+    const fs::path backupFolder = (f.suite / Installation::backupName).parent_path();
+    for (const auto& folder : {databaseFolder, backupFolder})
+        writeBytes(folder / ".migtmp-0123456789", "half a copy");
+    writeBytes(databaseFolder / "notas.migtmp", "the customer's");
+
+    f.run();
+
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + converted + backOfficeRows + transportRow +
+                                    pointOfSaleRows + success);
+    EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), f.suite.database);
+    EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
+    EXPECT_EQ(entries(databaseFolder), (std::vector<std::string>{"BANCO.FDB", "notas.migtmp"}));
+    EXPECT_FALSE(fs::exists(backupFolder / ".migtmp-0123456789"));
+    f.expectEverySettingsFileHolds(f.suite.newDatabasePath());
+}
+
+// A database path that the system refuses as a name (a character no name may hold, where a
+// host's name was meant) names no file: neither a terminal's missing database nor a server's.
+// Nothing is written.
+TEST(MigrationRun, ADatabasePathThatIsNoNameIsAConversionError) {
+    Fixture f;
+    f.suite.addEverything();
+    f.suite.addAllSettings(u"CAIXA*JOÃO:" + f.suite.databasePath());
+    const auto before = f.suite.snapshot();
+
+    f.run();
+
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
+    EXPECT_EQ(f.suite.snapshot(), before);
+}
+
 // The suite on a server and its terminals: the settings name the database through the
 // database server, by any name of the server. Whatever the host, the file here decides: a
 // server has it and converts it, a terminal has none and only moves its settings to the new
@@ -295,18 +397,24 @@ TEST(MigrationRun, TheFileHereDecidesWhateverTheHost) {
                                         transportRow + pointOfSaleRows + success);
         f.expectEverySettingsFileHolds(NewDatabasePath(value));
         EXPECT_FALSE(f.suite.exists(Installation::databaseName));
+        // The new file here as the value written names it: after a host, a POSIX path keeps
+        // its case.
+        const std::u16string named = LocalDatabaseFile(NewDatabasePath(value));
+        const fs::path newFile = (f.suite / Installation::databaseName).parent_path() /
+                                 named.substr(named.find_last_of(u"/\\") + 1);
         switch (c.here) {
         case Here::database:
             EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
-            EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), f.suite.database);
+            EXPECT_EQ(readBytes(newFile), f.suite.database);
             break;
         case Here::nothing:
             EXPECT_FALSE(f.suite.exists(Installation::backupName));
+            EXPECT_FALSE(fs::exists(newFile));
             EXPECT_FALSE(f.suite.exists(Installation::newDatabaseName));
             break;
         case Here::backup:
             EXPECT_EQ(f.suite.bytes(Installation::backupName), earlier);
-            EXPECT_EQ(f.suite.bytes(Installation::newDatabaseName), earlier);
+            EXPECT_EQ(readBytes(newFile), earlier);
             break;
         case Here::newDatabase:
             EXPECT_FALSE(f.suite.exists(Installation::backupName));

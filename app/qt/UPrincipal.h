@@ -37,6 +37,9 @@ public:
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;
     void Terminate() override;
+    // A Linux desktop does not end its session under a program that is working.
+    void BeginDatabaseWork(std::function<void()>) override {}
+    void EndDatabaseWork() override {}
 
 protected:
     // Closing asks the application to end, as Terminate does; the window stays up until

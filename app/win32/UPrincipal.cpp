@@ -7,6 +7,8 @@
 #include "migration/MigrationRun.h"
 #include "platform/Exception.h"
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<TFont> fontOf(const TFontDefinition& font) {
@@ -55,10 +57,17 @@ void TForm1::ScaleTo(UINT dpi, const RECT* suggested) {
 }
 
 LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    // A logoff or a restart for an update would end the program half way through the run, with
-    // the database only under its backup name or the settings half rewritten.
+    // A logoff or a restart for an update would end the program half way through the database's
+    // move or copy.
     if (message == WM_QUERYENDSESSION)
-        return running_ ? FALSE : TRUE;
+        return stopDatabaseWork_ ? FALSE : TRUE;
+    // The session ends all the same: the program may be ended at any moment once this returns,
+    // so the work stops and the database is put where the next start finds it first.
+    if (message == WM_ENDSESSION) {
+        if (wParam && stopDatabaseWork_)
+            std::exchange(stopDatabaseWork_, nullptr)();
+        return 0;
+    }
     if (message == WM_CLOSE) {
         // Closing asks the application to end, as Terminate does; the window stays up until
         // the loop ends, so a run in progress finishes first.
@@ -68,34 +77,21 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return TCustomForm::WndProc(message, wParam, lParam);
 }
 
-namespace {
-
-// While it lives, Windows shows why the session should not end yet to a user who ends it, and
-// the window refuses to let it end.
-class SessionEndBlock {
-public:
-    SessionEndBlock(HWND window, bool& running) : window_(window), running_(running) {
-        running_ = true;
-        const std::wstring reason(SessionEndBlockedText.begin(), SessionEndBlockedText.end());
-        ShutdownBlockReasonCreate(window_, reason.c_str());
-    }
-    SessionEndBlock(const SessionEndBlock&) = delete;
-    SessionEndBlock& operator=(const SessionEndBlock&) = delete;
-    ~SessionEndBlock() {
-        ShutdownBlockReasonDestroy(window_);
-        running_ = false;
-    }
-
-private:
-    HWND window_;
-    bool& running_;
-};
-
-} // namespace
-
 void TForm1::sButton1Click([[maybe_unused]] TWinControl* Sender) {
-    const SessionEndBlock block(Handle(), running_);
     RunMigration(*this, baseFolder_);
+}
+
+// While the database's work goes on, Windows shows why the session should not end yet to a
+// user who ends it, and the window refuses to let it end.
+void TForm1::BeginDatabaseWork(std::function<void()> stop) {
+    stopDatabaseWork_ = std::move(stop);
+    const std::wstring reason(SessionEndBlockedText.begin(), SessionEndBlockedText.end());
+    ShutdownBlockReasonCreate(Handle(), reason.c_str());
+}
+
+void TForm1::EndDatabaseWork() {
+    ShutdownBlockReasonDestroy(Handle());
+    stopDatabaseWork_ = nullptr;
 }
 
 void TForm1::SetStatus(const std::u16string& text) {

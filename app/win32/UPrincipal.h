@@ -10,6 +10,7 @@
 #include "migration/WindowServices.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;
     void Terminate() override;
+    void BeginDatabaseWork(std::function<void()> stop) override;
+    void EndDatabaseWork() override;
 
 protected:
     void ScaleTo(UINT dpi, const RECT* suggested) override;
@@ -60,8 +63,9 @@ protected:
 private:
     TApplication& application_;
     const std::u16string baseFolder_;
-    // A run is going on: Windows is asked not to end the session under it.
-    bool running_ = false;
+    // What stops the database's work where the session ends under it; empty while none goes
+    // on, when Windows may end the session.
+    std::function<void()> stopDatabaseWork_;
     // The window's font, then each control's own, in the order of the controls.
     std::vector<std::unique_ptr<TFont>> fonts_;
     const std::array<TWinControl*, 4> controls_ = {progresso, lbStatus, sButton1, sPanel1};

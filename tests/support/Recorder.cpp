@@ -41,6 +41,14 @@ void Recorder::ShowMessage(const std::u16string& text) {
 void Recorder::Terminate() {
     log("terminate");
 }
+void Recorder::BeginDatabaseWork(std::function<void()> stop) {
+    endSession = std::move(stop);
+    log("database work");
+}
+void Recorder::EndDatabaseWork() {
+    endSession = nullptr;
+    log("database work done");
+}
 
 std::u16string recordRun(Recorder& window, const std::u16string& baseFolder) {
     try {
@@ -54,6 +62,8 @@ std::u16string recordRun(Recorder& window, const std::u16string& baseFolder) {
 std::vector<std::string> Recorder::steps() const {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].starts_with("database work"))
+            continue;
         if (calls[i].starts_with("between ")) {
             if (i + 1 < calls.size() && calls[i + 1] == "pump")
                 ++i;

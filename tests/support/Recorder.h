@@ -9,7 +9,7 @@
 
 // Stands in for the main window: logs every call of the run in order, as readable
 // UTF-8 lines ("status ...", "max 8", "position 3", "between 1 0.250", "pump", "box ...",
-// "terminate").
+// "terminate", "database work").
 class Recorder : public WindowServices {
 public:
     void SetStatus(const std::u16string& text) override;
@@ -20,11 +20,17 @@ public:
     void ProcessMessages() override;
     void ShowMessage(const std::u16string& text) override;
     void Terminate() override;
+    void BeginDatabaseWork(std::function<void()> stop) override;
+    void EndDatabaseWork() override;
 
     std::vector<std::string> calls;
     // The calls without those of long work, the bar's moves between two steps and the pump
-    // after each, whose number depends on how fast the disk is.
+    // after each, whose number depends on how fast the disk is, and without the start and end
+    // of the database's work ("database work", "database work done").
     std::vector<std::string> steps() const;
+    // What the run gave to call where the session ends during the database's work; empty
+    // outside it.
+    std::function<void()> endSession;
     // Runs at every pump, as a window would dispatch what is waiting.
     std::function<void()> onPump;
     // Runs after every call, with its line, once it is logged.

@@ -41,6 +41,8 @@ public:
     void ProcessMessages() override {}
     void ShowMessage(const std::u16string& text) override { print("box", text); }
     void Terminate() override { print("terminate", u""); }
+    void BeginDatabaseWork(std::function<void()>) override {}
+    void EndDatabaseWork() override {}
 };
 
 int drive(std::u16string baseFolder) {
