@@ -181,7 +181,7 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
 }
 
 #ifdef POWERCUT_FS
-// A read of the database that holds its system call for two seconds, as on a failing disk or a
+// A read of the database that holds its system call for seconds, as on a failing disk or a
 // stalled USB disk: the window answers all the while, and its bar moves before and after.
 TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
     if (::geteuid() != 0)
@@ -191,9 +191,12 @@ TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
     TempFolder disk;
     fs::create_directory(disk / "backing");
     fs::create_directory(disk / "mounted");
-    constexpr std::uint64_t size = std::uint64_t{256} << 20;
+    // The bar follows what is on the disk, which trails the copy by a few hundred MB, and the
+    // source is read a few hundred MB ahead of the copy, which goes on with what was read for a
+    // while after the read stalls: the read stalls once the bar has moved.
+    constexpr std::uint64_t size = std::uint64_t{1} << 30;
     PowerCutLayer layer(POWERCUT_FS, disk / "backing", disk / "mounted", disk / "journal",
-                        {"stalled-read=" + std::to_string(size * 3 / 8) + ":2000"});
+                        {"stalled-read=" + std::to_string(size * 3 / 4) + ":2500"});
     if (!layer.mounted())
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     // On the layer, the move to the backup name reads the database through it.

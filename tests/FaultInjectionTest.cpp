@@ -7,7 +7,11 @@
 #include "Installation.h"
 #include "Recorder.h"
 #include "WindowsDriver.h"
+#include "migration/PathRules.h"
 #include "platform/Unicode.h"
+#ifdef POWERCUT_FS
+#include "PowerCutLayer.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -31,6 +36,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -67,7 +73,7 @@ struct Outcome {
     std::u16string error; // the message of a settings write that failed
 };
 
-Outcome migrate(const Installation& suite, std::function<void(const std::string&)> onCall = {}) {
+Outcome migrate(const Suite& suite, std::function<void(const std::string&)> onCall = {}) {
     Recorder window;
     window.onCall = std::move(onCall);
     const std::u16string error = recordRun(window, suite.base());
@@ -186,6 +192,15 @@ void expectNoStartWithoutRoom(const Build& build) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), logLine("status", expected::movingToBackup)),
               0);
     EXPECT_EQ(suite.snapshot(), before);
+
+    // A backup name taken by an earlier backup stops the move whatever the room: the box says
+    // so, rather than asking for room that would not help.
+    writeBytes(suite / Suite::backupName, "an earlier backup");
+    const auto taken = suite.snapshot();
+    const std::vector<std::string> warned = build.run(suite);
+    ASSERT_GE(warned.size(), 2u);
+    EXPECT_EQ(warned[warned.size() - 2], logLine("box", expected::warning));
+    EXPECT_EQ(suite.snapshot(), taken);
 }
 
 TEST(FaultInjection, AConversionThatCannotFitDoesNotStart) {
@@ -264,6 +279,207 @@ TEST(FaultInjection, TheRoomIsLookedForWhereTheMoveCopies) {
         }
     }
 }
+
+// The database server runs as a user of its own: a database converted by root, as with sudo,
+// must still open for it. The new file has the old one's owner, group, mode and times; the
+// backup, a rename, keeps its own.
+TEST(FaultInjection, TheNewDatabaseOpensForWhoeverCouldOpenTheOld) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "giving a file to another user needs root");
+    const uid_t server = 65534;
+    const gid_t serverGroup = 65534;
+    Installation suite;
+    suite.addEverything();
+    const fs::path database = suite / Suite::databaseName;
+    ASSERT_EQ(::chown(database.c_str(), server, serverGroup), 0);
+    ASSERT_EQ(::chmod(database.c_str(), 0640), 0);
+    const struct timespec times[2] = {{1700000000, 123456789}, {1600000000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, database.c_str(), times, 0), 0);
+
+    const Outcome outcome = migrate(suite);
+
+    ASSERT_GE(outcome.calls.size(), 2u);
+    EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], successBox);
+    EXPECT_EQ(suite.bytes(Suite::newDatabaseName), suite.database);
+    for (const auto* name : {&Suite::newDatabaseName, &Suite::backupName}) {
+        SCOPED_TRACE(utf8(*name));
+        struct stat st {};
+        ASSERT_EQ(::stat((suite / *name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, server);
+        EXPECT_EQ(st.st_gid, serverGroup);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec);
+    }
+}
+
+#ifdef POWERCUT_FS
+// The file system of the tests' own over a folder, for the length of a test.
+struct Layered {
+    Layered(const fs::path& mountpoint, const std::vector<std::string>& options)
+        : layer(POWERCUT_FS, backing.path(), mountpoint, journal / "journal", options) {}
+    TempFolder backing, journal;
+    PowerCutLayer layer;
+};
+
+// A move to another file system that removed its source has moved the database, though the
+// flush of the source's folder after it failed. So when the copy after it fails, the database
+// goes back under its name: the settings still name it.
+TEST(FaultInjection, AMoveThatRemovedItsSourceCountsAsMade) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting a file system of the test's own needs root");
+    Installation suite;
+    suite.addModules(true, true, true);
+    // The database's folder on the layer, whose first folder flush, the one after the database
+    // leaves it, fails.
+    Layered database(suite / u"Talbrix/Database/Gestão", {"failing-fsyncdir=1"});
+    if (!database.layer.mounted())
+        SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
+    suite.addDatabase(4 << 20);
+    suite.addAllSettings(suite.databasePath());
+    // A folder at the new name: the copy fails.
+    fs::create_directory(suite / Suite::newDatabaseName);
+    const auto before = suite.snapshot();
+
+    const Outcome outcome = migrate(suite);
+
+    const auto journal = database.layer.unmount();
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [](const journal::Record& r) {
+        return r.op == journal::Op::failedFsyncdir;
+    })) << "no folder flush failed";
+    ASSERT_GE(outcome.calls.size(), 2u);
+    EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], errorBox);
+    EXPECT_TRUE(readBytes(database.backing / "banco.gdb") == suite.database)
+        << "the database is not back under its name";
+    EXPECT_EQ(entries(database.backing.path()),
+              (std::vector<std::string>{"BANCO.FDB", "banco.gdb"}));
+    EXPECT_FALSE(suite.exists(Suite::backupName));
+}
+
+// A program that does not ask for the locks cuts the database short while it is copied: the
+// copy, which holds less than it began with, fails, the database goes back under its name as
+// it now is, and no settings file names the new one.
+TEST(FaultInjection, ASourceCutShortDuringTheCopyFailsIt) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting a file system of the test's own needs root");
+    TempFolder folder;
+    constexpr std::size_t size = 16 << 20;
+    // The copy's read stalls half way; the file is cut to a quarter meanwhile.
+    Layered disk(folder.path(), {"stalled-read=" + std::to_string(size / 2) + ":1500"});
+    if (!disk.layer.mounted())
+        SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
+    Suite suite(folder.path(), folder.base());
+    suite.addEverything(size);
+    bool cut = false;
+
+    const Outcome outcome = migrate(suite, [&](const std::string& call) {
+        if (cut || !call.starts_with("between ") || !disk.layer.stallBegun(0ms))
+            return;
+        cut = true;
+        fs::resize_file(disk.backing / Suite::backupName, size / 4);
+    });
+
+    ASSERT_TRUE(cut) << "the copy's read did not stall";
+    ASSERT_GE(outcome.calls.size(), 2u);
+    EXPECT_EQ(outcome.calls[outcome.calls.size() - 2], errorBox);
+    EXPECT_EQ(readBytes(disk.backing / Suite::databaseName), suite.database.substr(0, size / 4));
+    EXPECT_FALSE(fs::exists(disk.backing / Suite::newDatabaseName));
+    EXPECT_FALSE(fs::exists(disk.backing / Suite::backupName));
+    EXPECT_EQ(entries((disk.backing / Suite::databaseName).parent_path()),
+              std::vector<std::string>{"banco.gdb"});
+    for (const auto* s : allSettingsFiles)
+        EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.databasePath()));
+}
+
+// Bytes that the tool's own temporaries take below folder.
+std::uint64_t temporariesBelow(const fs::path& folder) {
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().starts_with(".migtmp-"))
+            bytes += entry.file_size();
+    return bytes;
+}
+
+// A run stopped during its copy ("End task", a power cut, a forced restart) leaves the database
+// under the backup name and, where the copy has a name while it is made, that copy beside the
+// new name. On a disk with room for one copy, the next run removes it before it looks for room,
+// and converts.
+void expectTheNextRunCompletesAStoppedOne(
+    const std::vector<std::string>& tool,
+    const std::function<std::u16string(const fs::path&)>& folderName) {
+    TempFolder folder;
+    Mount small(folder.path(), "tmpfs", "migrador-stopped", 0, "size=72m");
+    if (!small.mounted())
+        SKIP_WITHOUT(Capability::mount, "this machine refuses to mount a tmpfs");
+    fs::create_directory(folder / "backing");
+    fs::create_directory(folder / "suite");
+    constexpr std::uint64_t size = 24 << 20;
+    TempFolder journal;
+    PowerCutLayer layer(POWERCUT_FS, folder / "backing", folder / "suite", journal / "journal",
+                        {"stalled-read=" + std::to_string(size * 3 / 4) + ":3000"});
+    if (!layer.mounted())
+        SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
+    Suite suite(folder / "suite", folderName(folder / "suite"));
+    suite.addEverything(size);
+    TempFolder output;
+    const auto start = [&](const char* name) {
+        std::vector<std::string> argv = tool;
+        argv.push_back(utf8(suite.base()));
+        return std::make_unique<ChildProcess>(
+            ChildProcess::Start{.argv = argv, .output = output / name, .outputTakesErrors = false});
+    };
+
+    {
+        const auto stopped = start("first.txt");
+        ASSERT_TRUE(layer.stallBegun(std::chrono::minutes(2))) << "the copy did not begin";
+        std::this_thread::sleep_for(500ms);
+        stopped->kill(SIGKILL);
+        stopped->waitForExit(std::chrono::minutes(1));
+    }
+    // The layer serves nothing until the read that stalled has ended.
+    std::this_thread::sleep_for(3s);
+    const std::uint64_t left = temporariesBelow(folder / "backing");
+    const std::uint64_t freeBefore = freeBytes(folder.path());
+    const std::uint64_t needed = size + size / 256 + (std::uint64_t{16} << 20);
+    std::printf("[          ] the stopped run left %.1f MiB of temporaries; %.1f MiB free, "
+                "%.1f MiB without them, %.1f MiB needed\n",
+                left / 1048576.0, freeBefore / 1048576.0, (freeBefore + left) / 1048576.0,
+                needed / 1048576.0);
+    EXPECT_FALSE(fs::exists(folder / "backing" / Suite::databaseName));
+    ASSERT_EQ(readBytes(folder / "backing" / Suite::backupName), suite.database);
+    EXPECT_LT(freeBefore, needed) << "this disk has room for the copy beside what was left";
+    EXPECT_GE(freeBefore + left, needed);
+
+    const auto second = start("second.txt");
+    ASSERT_EQ(second->waitForExit(std::chrono::minutes(2)), 0);
+
+    std::printf("[          ] after the second run: %.1f MiB free\n",
+                freeBytes(folder.path()) / 1048576.0);
+    EXPECT_EQ(readBytes(output / "second.txt"), successBox + "\nterminate\n");
+    EXPECT_EQ(temporariesBelow(folder / "backing"), 0u);
+    EXPECT_TRUE(readBytes(folder / "backing" / Suite::newDatabaseName) == suite.database);
+    for (const auto* s : allSettingsFiles)
+        EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath()));
+}
+
+TEST(FaultInjection, TheNextRunCompletesAStoppedOne) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting small file systems needs root");
+    expectTheNextRunCompletesAStoppedOne({MIGRATION_DRIVER},
+                                         [](const fs::path& folder) { return u16(folder) + u"/"; });
+}
+
+TEST(FaultInjection, TheNextRunCompletesAStoppedOneUnderWine) {
+    if (!isRoot())
+        SKIP_WITHOUT(Capability::root, "mounting small file systems needs root");
+    const auto driver = windowsDriver();
+    if (!driver)
+        SKIP_WITHOUT(Capability::wine,
+                     "no Windows build named in MIGRATOR_WINDOWS_DRIVER (scripts/test names it)");
+    const WineServer server;
+    expectTheNextRunCompletesAStoppedOne({"wine", *driver}, wineFolderName);
+}
+#endif
 
 TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
     if (!isRoot())

@@ -263,6 +263,18 @@ std::vector<std::string> LargeInstallation::damage() const {
     return damage;
 }
 
+std::vector<std::string> LargeInstallation::changes() const {
+    std::vector<std::string> changes = database_->damageIn(database_->file());
+    if (exists(backupName))
+        changes.push_back("the backup name is taken");
+    if (fs::exists(other_ ? *other_ / "BANCO.FDB" : *this / newDatabaseName))
+        changes.push_back("the new database is there");
+    for (const auto* s : allSettingsFiles)
+        if (bytes(s->file) != settingsText(*s, databasePath_))
+            changes.push_back(utf8(s->file) + " does not name the database");
+    return changes;
+}
+
 void expectAnswering(const WindowWatch& watch, bool moveCopied) {
     const WindowWatch::Conversion conversion = watch.conversion();
     ASSERT_TRUE(conversion.seen) << "the watch did not see the whole conversion";

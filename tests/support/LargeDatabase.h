@@ -95,6 +95,9 @@ public:
     // What the run left undone or damaged: the backup and the new database whole, the old name
     // gone, and every settings file naming the new one.
     std::vector<std::string> damage() const;
+    // What a run that should have left the installation as it was changed: the database whole
+    // under its name, no backup, no new database, and every settings file naming the old one.
+    std::vector<std::string> changes() const;
 
 private:
     std::optional<TempFolder> other_;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -39,4 +40,11 @@ std::vector<journal::Record> PowerCutLayer::unmount() {
         ::umount2(mountpoint_.c_str(), MNT_DETACH);
     }
     return journal::read(journal_);
+}
+
+bool PowerCutLayer::stallBegun(std::chrono::milliseconds wait) const {
+    pollfd notice{notices_, POLLIN, 0};
+    char what = 0;
+    return notices_ >= 0 && ::poll(&notice, 1, static_cast<int>(wait.count())) == 1 &&
+           ::read(notices_, &what, 1) == 1 && what == 's';
 }

@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "Journal.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ public:
     ~PowerCutLayer();
 
     bool mounted() const { return mounted_; }
-    // Where the layer tells of the power cut.
+    // Where the layer tells of the power cut, and of the stalled read as it begins.
     int notices() const { return notices_; }
+    // Waits up to the time given for the stalled read to begin; whether it did.
+    bool stallBegun(std::chrono::milliseconds wait) const;
 
     // Unmounts the layer, and hands back what it logged.
     std::vector<journal::Record> unmount();

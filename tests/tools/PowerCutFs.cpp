@@ -10,7 +10,8 @@
 // fails. The K-th flush of a folder fails. With plain-rename a rename that must not replace
 // is refused, as on file systems that have no such rename. With stalled-read the first read
 // at OFFSET or beyond takes MS milliseconds, as on a failing disk or a stalled USB disk. On
-// NOTIFY-FD it writes 'r' once mounted, 'x' when the mount is refused and 'c' at the cut. It
+// NOTIFY-FD it writes 'r' once mounted, 'x' when the mount is refused, 'c' at the cut and 's'
+// as the stalled read begins. It
 // serves requests one at a time, so the journal's order is the order they took effect;
 // SIGTERM unmounts it.
 
@@ -290,6 +291,7 @@ int read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
         return -EIO;
     if (layer.stallFrom >= 0 && offset >= layer.stallFrom) {
         layer.stallFrom = -1;
+        tell('s');
         ::usleep(static_cast<useconds_t>(layer.stallFor * 1000));
     }
     const ssize_t n = ::pread(static_cast<int>(fi->fh), buffer, size, offset);

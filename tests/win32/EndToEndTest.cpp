@@ -37,6 +37,13 @@ int shownStep(const TForm1& form) {
     return form1::stepShown(form.progresso->Position(), form.progresso->Max());
 }
 
+// Whether the bar stands past step 1 and short of step 2: the database's copy is under way.
+bool copying(const TForm1& form) {
+    const long long scaled = static_cast<long long>(form.progresso->Position()) * 8;
+    return form.lbStatus->Text() == expected::converting && scaled > form.progresso->Max() &&
+           scaled < 2LL * form.progresso->Max();
+}
+
 struct Tool {
     explicit Tool(const Installation& suite) : form(application, suite.base()) {}
 
@@ -79,7 +86,13 @@ struct Tool {
     TForm1 form;
     // Whether the program had been asked to end by the time its box came up.
     bool terminatedAtBox = false;
-    Boxes answered{Answer::Enter, [this](HWND) { terminatedAtBox = application.Terminated(); }};
+    // Runs while each box is up.
+    std::function<void()> whileBoxUp;
+    Boxes answered{Answer::Enter, [this](HWND) {
+                       terminatedAtBox = application.Terminated();
+                       if (whileBoxUp)
+                           whileBoxUp();
+                   }};
 };
 
 TEST(EndToEnd, OnePressMigratesTheInstallationAndEndsTheProgram) {
@@ -202,19 +215,25 @@ TEST(EndToEnd, AFailedSettingsWriteShowsTheErrorBoxAndLeavesTheWindowOpen) {
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.databasePath())) << utf8(s->file);
 }
 
-// Runs an action of the test's, once, as the run sets its first status text.
-LRESULT CALLBACK onFirstStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR action) {
-    if (message == WM_SETTEXT) {
-        RemoveWindowSubclass(window, onFirstStatus, id);
-        (*reinterpret_cast<const std::function<void()>*>(action))();
+// An action of the test's, run once as the run sets a status text: the one given, or any.
+struct StatusAction {
+    std::u16string_view status;
+    std::function<void()> action;
+};
+
+LRESULT CALLBACK onStatus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                          DWORD_PTR data) {
+    const auto& at = *reinterpret_cast<const StatusAction*>(data);
+    if (message == WM_SETTEXT &&
+        (at.status.empty() || reinterpret_cast<const char16_t*>(lParam) == at.status)) {
+        RemoveWindowSubclass(window, onStatus, id);
+        at.action();
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-void atFirstStatus(const TForm1& form, const std::function<void()>& action) {
-    SetWindowSubclass(form.lbStatus->Handle(), onFirstStatus, 1,
-                      reinterpret_cast<DWORD_PTR>(&action));
+void atStatus(const TForm1& form, const StatusAction& at) {
+    SetWindowSubclass(form.lbStatus->Handle(), onStatus, 1, reinterpret_cast<DWORD_PTR>(&at));
 }
 
 TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
@@ -222,8 +241,8 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
     suite.addEverything();
     Tool tool(suite);
     // The close request arrives as the run sets its first status text.
-    const std::function<void()> close = [&] { PostMessageW(tool.form.Handle(), WM_CLOSE, 0, 0); };
-    atFirstStatus(tool.form, close);
+    const StatusAction close{{}, [&] { PostMessageW(tool.form.Handle(), WM_CLOSE, 0, 0); }};
+    atStatus(tool.form, close);
     tool.pressAndRun();
 
     EXPECT_TRUE(tool.terminatedAtBox) << "the close request was taken during the run";
@@ -234,8 +253,7 @@ TEST(EndToEnd, ClosingDuringARunLetsItFinish) {
         EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath())) << utf8(s->file);
 }
 
-// What Windows learns of the window while a run goes on, at its first status text: the session
-// may not end, and why; and after the run, that it may.
+// What Windows learns of the window: whether the session may end, and why not.
 struct SessionEnd {
     LRESULT mayEnd = -1;
     std::optional<std::u16string> reason;
@@ -252,24 +270,70 @@ struct SessionEnd {
     }
 };
 
-TEST(EndToEnd, WindowsIsAskedNotToEndTheSessionDuringARun) {
+// Windows is asked not to end the session while the database is on its way between its names,
+// and only then: not before it, nor while a box is up, nor after the run.
+TEST(EndToEnd, WindowsIsAskedNotToEndTheSessionWhileTheDatabaseMoves) {
     Installation suite;
     suite.addEverything();
     Tool tool(suite);
-    SessionEnd during, after;
-    const std::function<void()> ask = [&] { during.ask(tool.form.Handle()); };
-    atFirstStatus(tool.form, ask);
+    SessionEnd before, during, atTheBox, after;
+    const StatusAction askDuring{expected::movingToBackup, [&] { during.ask(tool.form.Handle()); }};
+    // At the first status, and then at the move's.
+    const StatusAction askBefore{{}, [&] {
+                                     before.ask(tool.form.Handle());
+                                     atStatus(tool.form, askDuring);
+                                 }};
+    atStatus(tool.form, askBefore);
+    tool.whileBoxUp = [&] { atTheBox.ask(tool.form.Handle()); };
     tool.pressAndRun();
     after.ask(tool.form.Handle());
 
     EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{successText});
+    EXPECT_EQ(before.mayEnd, TRUE);
     EXPECT_EQ(during.mayEnd, FALSE);
+    EXPECT_EQ(atTheBox.mayEnd, TRUE) << "a logoff with the success box up was refused";
     EXPECT_EQ(after.mayEnd, TRUE);
+    EXPECT_FALSE(atTheBox.reason) << "a reason stays while the box is up";
     EXPECT_FALSE(after.reason) << "a reason stays after the run";
     if (underWine())
         GTEST_SKIP() << "Wine does not implement ShutdownBlockReasonQuery: the reason given to "
                         "Windows cannot be read back";
     EXPECT_EQ(during.reason, u"Convertendo o banco de dados. Aguarde o fim da conversão.");
+}
+
+// Where Windows ends the session all the same while the database is copied (a forced restart),
+// the program may be ended as soon as it answers. By then the copy has stopped, its temporary
+// is gone and the database is back under its name: the machine starts again with the
+// installation as it was. The run then ends without a box.
+TEST(EndToEnd, ASessionEndedDuringTheCopyLeavesTheInstallationAsItWas) {
+    const LargeInstallation suite(std::uint64_t{1} << 30, std::nullopt);
+    const auto names = entries(suite.path());
+    Tool tool(suite);
+    static thread_local TForm1* form;
+    static thread_local std::function<void()> whenAnswered;
+    form = &tool.form;
+    std::optional<std::vector<std::string>> changes;
+    std::optional<std::vector<std::string>> namesWhenAnswered;
+    whenAnswered = [&] {
+        changes = suite.changes();
+        namesWhenAnswered = entries(suite.path());
+    };
+    const UINT_PTR ticks = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
+        if (!copying(*form))
+            return;
+        KillTimer(nullptr, id);
+        SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        whenAnswered();
+    });
+    tool.pressAndRun();
+    KillTimer(nullptr, ticks);
+
+    ASSERT_TRUE(changes) << "the copy was not seen under way";
+    EXPECT_EQ(*changes, std::vector<std::string>{});
+    EXPECT_EQ(namesWhenAnswered, names) << "a temporary or a new name stayed";
+    EXPECT_EQ(tool.boxTexts(), std::vector<std::u16string>{});
+    EXPECT_TRUE(tool.application.Terminated());
+    EXPECT_EQ(suite.changes(), std::vector<std::string>{});
 }
 
 // A database large enough that its conversion takes seconds, on the installation's own file
@@ -299,7 +363,7 @@ TEST(EndToEnd, ALargeDatabaseLeavesTheWindowAnsweringAndTheBarMoving) {
             nullptr, 0, WindowWatch::tickEvery.count(), [](HWND, UINT, UINT_PTR, DWORD) CALLBACK {
                 const std::u16string status = form->lbStatus->Text();
                 watch->tick(status, form->progresso->Position(), form->progresso->Max());
-                if (status != expected::converting)
+                if (!copying(*form))
                     return;
                 answers->insert(
                     SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
