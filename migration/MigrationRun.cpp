@@ -107,7 +107,7 @@ private:
         {
             TIniFile settings(name(names::backOfficeIni));
             window_.SetStatus(u"Obtendo o caminho do banco");
-            databasePath = settings.ReadString(u"ConfiguracaoLocal", u"CaminhoBanco", u"");
+            databasePath = readKey(settings, u"ConfiguracaoLocal", u"CaminhoBanco");
             window_.SetProgressPosition(1);
             window_.ProcessMessages();
         }
@@ -294,9 +294,20 @@ private:
         std::u16string databasePath;
         {
             TIniFile settings(name(row.file));
-            databasePath = settings.ReadString(row.section, row.key, u"");
+            databasePath = readKey(settings, row.section, row.key);
         }
         write(row, NewDatabasePath(databasePath));
+    }
+
+    // A key that cannot be read reads as empty, and its file's path would be written back as
+    // "FDB" over the one it stores, should the file let go before the write. So a settings file
+    // that stands there and cannot be read stops the run as a failed write does, with
+    // EIniFileException, and nothing is written to it.
+    static std::u16string readKey(TIniFile& settings, const std::u16string& section,
+                                  const std::u16string& key) {
+        if (!platform::profileReadable(settings.FileName()))
+            throw EIniFileException(u"Unable to read " + settings.FileName());
+        return settings.ReadString(section, key, u"");
     }
 
     // A failed write raises EIniFileException, which ends the run without Terminate.

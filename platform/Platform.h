@@ -112,6 +112,13 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
                              const std::u16string& defaultValue, char16_t* buffer, std::size_t size,
                              const std::u16string& fileName);
 
+// Whether a profile file can be read now: true for a file that opens for reading, and for a
+// name where no file stands (nothing there, a folder), whose keys read as the default. False for
+// a file that stands there and does not open: another program holds it without sharing its
+// reading, its access is denied, or it is no file of text. A refusal of the moment, as a virus
+// scanner's, is waited for as a write waits for it.
+bool profileReadable(const std::u16string& fileName);
+
 // Writes one key of a profile file, creating the key, the section or the file as needed.
 bool writeProfileString(const std::u16string& section, const std::u16string& key,
                         const std::u16string& value, const std::u16string& fileName);

@@ -481,7 +481,7 @@ TEST(FaultInjection, TheNextRunCompletesAStoppedOneUnderWine) {
 }
 #endif
 
-TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
+TEST(FaultInjection, SettingsThatCannotBeWrittenOrReadAreNamedAndKept) {
     if (!isRoot())
         SKIP_WITHOUT(Capability::root,
                      "switching to an unprivileged user and bind mounts need root");
@@ -491,6 +491,8 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
         const char* fault;
         std::function<void(Installation&)> inflict;
         bool asNobody;
+        // The file cannot be read: the run stops before it would write it.
+        bool unreadable = false;
     };
     const Case cases[] = {
         {"a folder in the file's place",
@@ -507,6 +509,12 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
          true},
         {"a read-only file",
          [](Installation& s) { ::chmod((s.folder / transportIni.file).c_str(), 0444); }, false},
+        {"a file that this user may not read",
+         [](Installation& s) {
+             ::chown((s.folder / transportIni.file).c_str(), 0, 0);
+             ::chmod((s.folder / transportIni.file).c_str(), 0600);
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -520,10 +528,14 @@ TEST(FaultInjection, SettingsThatCannotBeWrittenAreNamedAndKept) {
 
         const Outcome outcome = c.asNobody ? migrateAs(nobody, nogroup, suite) : migrate(suite);
 
-        EXPECT_EQ(outcome.error, expected::unableToWrite(suite.base() + u"Zorp/Quorvane.ini"));
+        const std::u16string file = suite.base() + u"Zorp/Quorvane.ini";
+        EXPECT_EQ(outcome.error,
+                  c.unreadable ? expected::unableToRead(file) : expected::unableToWrite(file));
         ASSERT_FALSE(outcome.calls.empty());
+        // A key is read before its row's status; it is written after it.
         EXPECT_EQ(outcome.calls.back(),
-                  logLine("status", expected::rewriting(u"Zorp/Quorvane.ini")));
+                  c.unreadable ? "pump"
+                               : logLine("status", expected::rewriting(u"Zorp/Quorvane.ini")));
         const auto after = suite.snapshot();
         for (const auto* s : {&backOfficeIni, &kitchenIni, &waiterIni})
             EXPECT_EQ(after.at(utf8(s->file)), settingsText(*s, suite.newDatabasePath()));

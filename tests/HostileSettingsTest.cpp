@@ -1,6 +1,6 @@
 // The whole migration over settings files damaged the ways a customer's disk damages them.
-// Whatever the damage, the run ends: the key is written and every other byte kept, or the
-// error box names the file and the file stays as it was.
+// Whatever the damage, the run ends as each damage calls for: the key is written and every
+// other byte kept, or the error box names the file and the file stays as it was.
 
 #include "ExpectedTexts.h"
 #include "Installation.h"
@@ -16,9 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the run makes of a damaged file.
+enum class Ending {
+    written,    // the key written, every other byte kept
+    unreadable, // no file of text stands there: the error box, nothing written
+    unwritable, // the error box of the write, the file as it was
+};
+
 struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> inflict;
+    Ending ending = Ending::written;
 };
 
 std::string randomBytes(std::size_t size, unsigned seed) {
@@ -81,9 +89,13 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
                  f, utf16le(u"[ConfiguracaoLocal]\r\nX=\xD800\xD800\r\nCaminhoBanco=c.gdb\r\n") +
                         "\x41");
          }},
-        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
-        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
-        {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere.ini", f); }},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         Ending::unreadable},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+         Ending::unreadable},
+        // Nothing to read, as a missing file; but the link names no file to write.
+        {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere.ini", f); },
+         Ending::unwritable},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -99,8 +111,11 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
         const std::u16string error = recordRun(window, suite.base());
 
         std::printf("[          ] %-48s %s\n", damage.name,
-                    error.empty() ? "key written, the rest kept" : "error box names the file");
-        if (error.empty()) {
+                    error.empty() ? "key written, the rest kept" : utf8(error).c_str());
+        const std::u16string file16 = suite.base() + transportIni.file;
+        switch (damage.ending) {
+        case Ending::written: {
+            EXPECT_EQ(error, u"");
             ASSERT_GE(window.calls.size(), 2u);
             EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
             ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
@@ -111,12 +126,17 @@ TEST(HostileSettings, TheRunEndsAndEachFileIsWrittenWholeOrNamed) {
             EXPECT_TRUE(written.ends_with(u"FDB")) << utf8(written.substr(0, 80));
             for (const auto* s : {&pointOfSaleIni, &fiscalIni})
                 EXPECT_EQ(suite.bytes(s->file), settingsText(*s, suite.newDatabasePath()));
-        } else {
-            EXPECT_EQ(error, expected::unableToWrite(suite.base() + transportIni.file));
+            break;
+        }
+        case Ending::unreadable:
+        case Ending::unwritable:
+            EXPECT_EQ(error, damage.ending == Ending::unreadable ? expected::unableToRead(file16)
+                                                                 : expected::unableToWrite(file16));
             EXPECT_EQ(fs::is_regular_file(fs::symlink_status(file)), regular);
             if (regular) {
                 EXPECT_EQ(readBytes(file), before);
             }
+            break;
         }
     }
 }

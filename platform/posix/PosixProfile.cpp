@@ -95,6 +95,19 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
     return count;
 }
 
+bool profileReadable(const std::u16string& fileName) {
+    const auto path = posix::resolvePath(fileName);
+    struct stat st;
+    if (!path)
+        return true;
+    if (::stat(path->c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    if (S_ISDIR(st.st_mode))
+        return true;
+    const posix::FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool writeProfileString(const std::u16string& section, const std::u16string& key,
                         const std::u16string& value, const std::u16string& fileName) {
     if (holdsNul(section) || holdsNul(key) || holdsNul(value))

@@ -42,24 +42,34 @@ std::u16string folderOf(const std::u16string& path) {
 // seconds for the settings and for removals. A scanner reads a database of gigabytes for
 // longer, so the rename that puts a finished copy of the database in place waits for up to
 // half a minute; its caller works on a thread of its own, and the window answers meanwhile.
-constexpr DWORD aMoment = 2000;
-constexpr DWORD aScanOfTheDatabase = 30000;
+constexpr std::chrono::milliseconds aMoment{2000};
+constexpr std::chrono::milliseconds aScanOfTheDatabase{30000};
 
 bool momentaryRefusal(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
            error == ERROR_ACCESS_DENIED;
 }
 
-template <class Attempt> bool retried(Attempt attempt, DWORD patience = aMoment) {
-    DWORD waited = 0;
-    for (DWORD pause = 10;; pause *= 2) {
+// Gives up once patience has passed, however long each attempt and pause took: a loaded
+// machine makes them longer than asked. The pauses grow, up to a quarter of a second, so that
+// a holder that lets go is found soon after.
+template <class Attempt>
+bool retried(Attempt attempt, std::chrono::milliseconds patience = aMoment) {
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + patience;
+    for (std::chrono::milliseconds pause{10};;
+         pause = std::min(pause * 2, std::chrono::milliseconds{250})) {
         if (attempt())
             return true;
-        if (!momentaryRefusal(GetLastError()) || waited >= patience)
+        const DWORD error = GetLastError();
+        const auto now = Clock::now();
+        if (!momentaryRefusal(error) || now >= giveUp) {
+            SetLastError(error);
             return false;
-        const DWORD nap = std::min(pause, patience - waited);
-        Sleep(nap);
-        waited += nap;
+        }
+        const auto nap =
+            std::min(pause, std::chrono::ceil<std::chrono::milliseconds>(giveUp - now));
+        Sleep(static_cast<DWORD>(nap.count()));
     }
 }
 
@@ -203,7 +213,7 @@ bool flushFile(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NOR
 // Puts a file of ours in place in one rename, replacing what stands there when asked to, and
 // returns only once the rename is on the disk.
 bool moveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace = true,
-                   DWORD patience = aMoment) {
+                   std::chrono::milliseconds patience = aMoment) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return retried([&] { return MoveFileExW(wide(from), wide(to), flags) != 0; }, patience);
 }
@@ -747,6 +757,26 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
     return GetPrivateProfileStringW(wide(section), wide(key), wide(defaultValue),
                                     reinterpret_cast<wchar_t*>(buffer), static_cast<DWORD>(size),
                                     wide(fileName));
+}
+
+bool profileReadable(const std::u16string& fileName) {
+    // The profile functions read nothing under these names, and the write refuses them.
+    if (holdsNul(fileName) || tooLongForProfiles(fileName))
+        return true;
+    const DWORD attributes = GetFileAttributesW(wide(fileName));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return true;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME || error == ERROR_INVALID_DRIVE)
+            return true;
+    }
+    return retried([&] {
+        return win32::closeAtOnce(CreateFileW(
+            wide(fileName), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, 0, nullptr));
+    });
 }
 
 bool writeProfileString(const std::u16string& section, const std::u16string& key,

@@ -48,4 +48,9 @@ inline std::u16string unableToWrite(std::u16string_view file) {
     return u"Unable to write to " + std::u16string(file);
 }
 
+// The error of a settings file that stands there and cannot be read, named as the run named it.
+inline std::u16string unableToRead(std::u16string_view file) {
+    return u"Unable to read " + std::u16string(file);
+}
+
 } // namespace expected

@@ -44,7 +44,7 @@ private:
 // kind ("box", "status", "error"), then the text.
 std::string logLine(std::string_view kind, std::u16string_view text);
 
-// Runs the migration on baseFolder with window in place of the main window. A settings write
-// that fails ends the run with EIniFileException, which the program shows in its error box:
-// the result is its message, empty when the run ended by itself.
+// Runs the migration on baseFolder with window in place of the main window. A settings file
+// that cannot be written, or read, ends the run with EIniFileException, which the program
+// shows in its error box: the result is its message, empty when the run ended by itself.
 std::u16string recordRun(Recorder& window, const std::u16string& baseFolder);
