@@ -208,25 +208,20 @@ int expectIntact(const Installation& suite, const fs::path& master, const std::s
     return temporaries;
 }
 
-// A second, uninterrupted run from the state a crash left.
+// A second, uninterrupted run from the state a crash left. A kill holds nothing open, and no
+// earlier backup lies in the way: the run completes the work, whatever the moment of the kill.
 void expectSecondRunEndsWell(const Installation& suite, const fs::path& master) {
-    const auto before = suite.snapshot();
     Recorder window;
     RunMigration(window, suite.base());
     ASSERT_GE(window.calls.size(), 2u);
-    const std::string box = window.calls[window.calls.size() - 2];
-    if (box == logLine("box", expected::success)) {
-        for (const auto* s : allSettingsFiles) {
-            TIniFile settings(suite.base() + s->file);
-            const std::u16string database = settings.ReadString(s->section, s->key, u"");
-            EXPECT_EQ(database, suite.newDatabasePath()) << utf8(s->file);
-            const auto file = platform::posix::resolvePath(database);
-            ASSERT_TRUE(file);
-            EXPECT_TRUE(sameBytes(*file, master)) << "no intact database at " << *file;
-        }
-    } else {
-        EXPECT_EQ(box, logLine("box", expected::warning));
-        EXPECT_EQ(suite.snapshot(), before);
+    EXPECT_EQ(window.calls[window.calls.size() - 2], logLine("box", expected::success));
+    for (const auto* s : allSettingsFiles) {
+        TIniFile settings(suite.base() + s->file);
+        const std::u16string database = settings.ReadString(s->section, s->key, u"");
+        EXPECT_EQ(database, suite.newDatabasePath()) << utf8(s->file);
+        const auto file = platform::posix::resolvePath(database);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(sameBytes(*file, master)) << "no intact database at " << *file;
     }
 }
 

@@ -40,6 +40,8 @@ namespace {
 
 // Small, so that a run makes few requests: the copy is a handful of writes.
 constexpr std::size_t databaseSize = 256u << 10;
+// What a whole run asks of the layer at the least: see cutEverywhere.
+constexpr std::size_t minimumRequests = 50;
 // Bounds for a busy machine; nothing is measured against them.
 constexpr auto patience = 120s;
 
@@ -159,6 +161,37 @@ struct Sample {
         return causes;
     }
 
+    // The stages a run goes through, each told by what a tree holds.
+    std::vector<std::pair<std::string, std::function<bool(const Tree&)>>> stages() const {
+        const auto is = [](const Tree& tree, const std::string& file, const std::string& bytes) {
+            return tree.bytes(file) && *tree.bytes(file) == bytes;
+        };
+        const auto rewritten = [this, is](const Tree& tree) {
+            std::size_t count = 0;
+            for (const auto& [file, bytes] : newSettings)
+                count += is(tree, file, bytes);
+            return count;
+        };
+        const std::size_t all = newSettings.size();
+        return {
+            {"the database under the backup name alone, the copy not yet made",
+             [=, this](const Tree& t) {
+                 return !t.bytes(databaseName) && is(t, backupName, database) &&
+                        !t.bytes(newDatabaseName) && rewritten(t) == 0;
+             }},
+            {"the new database whole, the settings not yet rewritten",
+             [=, this](const Tree& t) {
+                 return is(t, newDatabaseName, database) && rewritten(t) == 0;
+             }},
+            {"some settings rewritten, others not",
+             [=](const Tree& t) { return rewritten(t) > 0 && rewritten(t) < all; }},
+            {"every settings file rewritten",
+             [=, this](const Tree& t) {
+                 return is(t, newDatabaseName, database) && rewritten(t) == all;
+             }},
+        };
+    }
+
     // A second run from a crash state: it ends well, or with one of the tool's own boxes,
     // and never reports success with the work undone.
     std::vector<std::string> secondRunDamage(const Tree& before, const Outcome& outcome,
@@ -218,8 +251,8 @@ public:
     };
 
     // One run of the tool on a fresh installation on the layer, cut after that many
-    // requests, and with that folder flush failing.
-    Run run(std::optional<std::size_t> cutAfter, std::optional<long long> failingFsyncdir = {}) {
+    // requests, and with the layer's options given.
+    Run run(std::optional<std::size_t> cutAfter, const std::vector<std::string>& more = {}) {
         fs::remove_all(backing_);
         fs::create_directory(backing_);
         sample.layOut(backing_, base_);
@@ -228,8 +261,7 @@ public:
         auto options = backend_.layer;
         if (cutAfter)
             options.push_back("cut-after=" + std::to_string(*cutAfter));
-        if (failingFsyncdir)
-            options.push_back("failing-fsyncdir=" + std::to_string(*failingFsyncdir));
+        options.insert(options.end(), more.begin(), more.end());
         PowerCutLayer layer(POWERCUT_FS, backing_, mountpoint_, root_ / "journal", options);
         run.mounted = layer.mounted();
         if (!run.mounted)
@@ -291,6 +323,15 @@ void cutEverywhere(const Backend& backend) {
     }
     ASSERT_TRUE(trial.sample.damage(whole.after).empty());
     const std::size_t requests = whole.journal.size();
+    // The run's move, its copy's file, writes, flush and rename, and the same for each of six
+    // settings files: a layer that journals less leaves too few states to judge.
+    ASSERT_GE(requests, minimumRequests) << "the layer journalled too little";
+    if (std::find(backend.layer.begin(), backend.layer.end(), "plain-rename") !=
+        backend.layer.end()) {
+        EXPECT_TRUE(std::any_of(whole.journal.begin(), whole.journal.end(),
+                                [](const journal::Record& r) { return r.op == journal::Op::link; }))
+            << "without a rename that must not replace, the move links the new name";
+    }
 
     std::size_t cuts = 0, states = 0;
     std::map<std::string, Found> distinct;
@@ -320,10 +361,15 @@ void cutEverywhere(const Backend& backend) {
             failures.push_back(found.origin + ": " + joined(causes, "; "));
     }
 
-    std::printf("[          ] %s: %zu cuts, %zu states (%zu distinct) checked, %zu second runs, "
-                "%zu failures\n",
-                backend.name.c_str(), cuts, states, distinct.size(), distinct.size(),
+    std::printf("[          ] %s: %zu requests, %zu cuts, %zu states (%zu distinct) checked, %zu "
+                "second runs, %zu failures\n",
+                backend.name.c_str(), requests, cuts, states, distinct.size(), distinct.size(),
                 failures.size());
+    // The cuts must have left the stages in between, not only the first and the last.
+    for (const auto& [stage, holds] : trial.sample.stages())
+        EXPECT_TRUE(std::any_of(distinct.begin(), distinct.end(),
+                                [&](const auto& found) { return holds(found.second.tree); }))
+            << "no cut left " << stage;
     for (const auto& failure : failures)
         std::printf("[          ]   FAILED %s\n", failure.c_str());
     EXPECT_TRUE(failures.empty()) << failures.size() << " states failed, each listed above";
@@ -385,23 +431,21 @@ TEST(KilledCopy, UnderWineLeavesNoFileAtTheDestination) {
     killTheCopyHalfway(*wine);
 }
 
-// Each folder flush of a run fails in turn: the run must end with an error every time, and
-// leave the installation whole. Wine flushes no folder at all, so this is native only.
-TEST(FailingFolderFlush, EndsWithAnErrorAndNeverWithSuccess) {
-    SKIP_WITHOUT_LAYER();
-    const Backend backend = native();
+// Each flush of a kind fails in turn, of a folder or of a file: the run must end with an error
+// every time, and leave the installation whole.
+void failEachFlush(const Backend& backend, journal::Op flush, const std::string& option) {
     Trial trial(backend);
     const auto whole = trial.run({});
     SKIP_UNMOUNTED(whole);
     for (const auto& [file, old] : trial.sample.oldSettings)
         trial.sample.newSettings[file] = *whole.after.bytes(file);
     const auto flushes = std::count_if(whole.journal.begin(), whole.journal.end(),
-                                       [](const auto& r) { return r.op == journal::Op::fsyncdir; });
+                                       [&](const auto& r) { return r.op == flush; });
     ASSERT_GT(flushes, 0);
 
     for (long long failing = 1; failing <= flushes; ++failing) {
-        SCOPED_TRACE("folder flush " + std::to_string(failing) + " of " + std::to_string(flushes));
-        const auto run = trial.run({}, failing);
+        SCOPED_TRACE(option + " " + std::to_string(failing) + " of " + std::to_string(flushes));
+        const auto run = trial.run({}, {option + "=" + std::to_string(failing)});
         const auto& lines = run.outcome.lines;
         EXPECT_EQ(std::find(lines.begin(), lines.end(), successBox), lines.end());
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
@@ -409,6 +453,26 @@ TEST(FailingFolderFlush, EndsWithAnErrorAndNeverWithSuccess) {
         })) << describe(lines);
         EXPECT_EQ(trial.sample.damage(run.after), std::vector<std::string>{});
     }
+}
+
+// Wine flushes no folder at all, so this is native only.
+TEST(FailingFolderFlush, EndsWithAnErrorAndNeverWithSuccess) {
+    SKIP_WITHOUT_LAYER();
+    failEachFlush(native(), journal::Op::fsyncdir, "failing-fsyncdir");
+}
+
+// The copy's flush and each settings file's: a failed copy, or a failed write, and nothing
+// torn.
+TEST(FailingFileFlush, EndsWithAnErrorAndNeverWithSuccess) {
+    SKIP_WITHOUT_LAYER();
+    failEachFlush(native(), journal::Op::fsync, "failing-fsync");
+}
+
+TEST(FailingFileFlush, UnderWineEndsWithAnErrorAndNeverWithSuccess) {
+    SKIP_WITHOUT_LAYER();
+    SKIP_WITHOUT_WINE(wine);
+    WineServer server;
+    failEachFlush(*wine, journal::Op::fsync, "failing-fsync");
 }
 
 } // namespace

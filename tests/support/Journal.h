@@ -28,8 +28,9 @@ enum class Op : std::uint32_t {
     // Flushes: what they cover reaches the disk.
     fsync,
     fsyncdir,
-    // A flush that the layer was told to refuse: it covers nothing.
+    // Flushes that the layer was told to refuse: they cover nothing.
     failedFsyncdir,
+    failedFsync,
 };
 
 struct Record {

@@ -16,7 +16,8 @@
 class PowerCutLayer {
 public:
     // program is the layer's own; options are its: cut-after=N, failing-fsyncdir=K,
-    // plain-rename, stalled-read=OFFSET:MS. The folder backing holds what mountpoint shows.
+    // failing-fsync=K, plain-rename, stalled-read=OFFSET:MS. The folder backing holds what
+    // mountpoint shows.
     PowerCutLayer(const std::string& program, const std::filesystem::path& backing,
                   const std::filesystem::path& mountpoint, const std::filesystem::path& journal,
                   const std::vector<std::string>& options);

@@ -4,16 +4,15 @@
 // lasts is decided by the crash model, from the flushes in the journal.
 //
 //   powercut_fs BACKING MOUNTPOINT JOURNAL NOTIFY-FD [cut-after=N] [failing-fsyncdir=K]
-//               [plain-rename] [stalled-read=OFFSET:MS]
+//               [failing-fsync=K] [plain-rename] [stalled-read=OFFSET:MS]
 //
 // After N requests that change something the power is cut: every request from then on
-// fails. The K-th flush of a folder fails. With plain-rename a rename that must not replace
-// is refused, as on file systems that have no such rename. With stalled-read the first read
-// at OFFSET or beyond takes MS milliseconds, as on a failing disk or a stalled USB disk. On
-// NOTIFY-FD it writes 'r' once mounted, 'x' when the mount is refused, 'c' at the cut and 's'
-// as the stalled read begins. It
-// serves requests one at a time, so the journal's order is the order they took effect;
-// SIGTERM unmounts it.
+// fails. The K-th flush of a folder fails, and with failing-fsync the K-th flush of a file. With
+// plain-rename a rename that must not replace is refused, as on file systems that have no such
+// rename. With stalled-read the first read at OFFSET or beyond takes MS milliseconds, as on a
+// failing disk or a stalled USB disk. On NOTIFY-FD it writes 'r' once mounted, 'x' when the mount
+// is refused, 'c' at the cut and 's' as the stalled read begins. It serves requests one at a time,
+// so the journal's order is the order they took effect; SIGTERM unmounts it.
 
 #define FUSE_USE_VERSION 31
 
@@ -41,11 +40,13 @@ struct Layer {
     int notify = -1;
     long long cutAfter = -1;
     long long failingFsyncdir = 0;
+    long long failingFsync = 0;
     bool plainRename = false;
     long long stallFrom = -1;
     long long stallFor = 0;
     long long served = 0;
     long long fsyncdirs = 0;
+    long long fsyncs = 0;
     bool cut = false;
 } layer;
 
@@ -330,7 +331,12 @@ int release(const char*, fuse_file_info* fi) {
 int fsync(const char*, int, fuse_file_info* fi) {
     if (!powered())
         return -EIO;
-    return logged({.op = journal::Op::fsync, .ino = inoOf(static_cast<int>(fi->fh))});
+    const std::uint64_t ino = inoOf(static_cast<int>(fi->fh));
+    if (++layer.fsyncs == layer.failingFsync) {
+        logged({.op = journal::Op::failedFsync, .ino = ino});
+        return -EIO;
+    }
+    return logged({.op = journal::Op::fsync, .ino = ino});
 }
 
 int opendir(const char* path, fuse_file_info* fi) {
@@ -391,10 +397,11 @@ void* init(fuse_conn_info*, fuse_config* config) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: %s BACKING MOUNTPOINT JOURNAL NOTIFY-FD [cut-after=N] "
-                     "[failing-fsyncdir=K] [plain-rename] [stalled-read=OFFSET:MS]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s BACKING MOUNTPOINT JOURNAL NOTIFY-FD [cut-after=N] "
+            "[failing-fsyncdir=K] [failing-fsync=K] [plain-rename] [stalled-read=OFFSET:MS]\n",
+            argv[0]);
         return 2;
     }
     layer.root = ::open(argv[1], O_RDONLY | O_DIRECTORY);
@@ -410,6 +417,8 @@ int main(int argc, char** argv) {
             layer.cutAfter = number("cut-after");
         else if (number("failing-fsyncdir") >= 0)
             layer.failingFsyncdir = number("failing-fsyncdir");
+        else if (number("failing-fsync") >= 0)
+            layer.failingFsync = number("failing-fsync");
         else if (option == "plain-rename")
             layer.plainRename = true;
         else if (option.rfind("stalled-read=", 0) == 0)
