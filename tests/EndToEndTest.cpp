@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -100,6 +102,52 @@ TEST(EndToEnd, ADoubleClickRunsTheMigrationOnce) {
     QTest::mouseClick(session.form.sButton1, Qt::LeftButton);
     QCoreApplication::processEvents();
 
+    ASSERT_EQ(session.boxes.seen().size(), 1);
+    EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
+    EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);
+}
+
+// A click that reaches the window while the run goes on, taken at one of the run's own pumps,
+// finds the button disabled: nothing starts a second run.
+TEST(EndToEnd, AClickTakenDuringTheRunsPumpIsIgnored) {
+    Installation suite;
+    suite.addEverything();
+    Session session(suite);
+    QPushButton* const button = session.form.sButton1;
+    // Posted as the run reaches step 1, so that its next pump dispatches it.
+    bool posted = false;
+    std::optional<bool> enabledWhenTaken;
+    QObject::connect(session.form.progresso, &QProgressBar::valueChanged, [&](int value) {
+        if (posted || form1::stepShown(value, session.form.progresso->maximum()) != 1)
+            return;
+        posted = true;
+        const QPointF centre = QRectF(button->rect()).center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                button,
+                new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+    });
+    struct Taken : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress)
+                seen();
+            return false;
+        }
+    } taken;
+    taken.seen = [&] {
+        if (posted && !enabledWhenTaken && session.boxes.seen().empty())
+            enabledWhenTaken = button->isEnabled();
+    };
+    qApp->installEventFilter(&taken);
+
+    session.press();
+    qApp->removeEventFilter(&taken);
+
+    ASSERT_TRUE(enabledWhenTaken) << "the click was not taken during the run";
+    EXPECT_FALSE(*enabledWhenTaken);
     ASSERT_EQ(session.boxes.seen().size(), 1);
     EXPECT_EQ(session.boxes.seen().front().text, QStringView(expected::success).toString());
     EXPECT_EQ(suite.bytes(Installation::newDatabaseName), suite.database);

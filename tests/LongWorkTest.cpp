@@ -69,6 +69,8 @@ TEST(LongWork, TheBarFollowsTheBytesDone) {
         std::this_thread::sleep_for(LongWork::pumpEvery * 3);
         return false;
     }));
+    EXPECT_GE(std::count(window.calls.begin(), window.calls.end(), "between 2 0.750"), 1)
+        << "the window did not answer while the work went on";
     for (const auto& call : window.calls)
         EXPECT_TRUE(call == "between 2 0.750" || call == "pump") << call;
 }

@@ -11,8 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -202,25 +209,118 @@ TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackAndWritesNothing) {
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 
-// A virus scanner that holds the backup for a moment, as scanners hold a file just renamed,
-// delays the database's way back after a failed copy, but does not stop it.
+#ifdef __linux__
+// Counts the opens of a file, as the kernel tells of them. Its closes are watched too: the
+// kernel tells two opens in a row, unread, as one.
+class Opens {
+public:
+    explicit Opens(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE);
+    }
+    Opens(const Opens&) = delete;
+    Opens& operator=(const Opens&) = delete;
+    ~Opens() { ::close(fd_); }
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count_ += (event->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return count_;
+    }
+
+private:
+    int fd_;
+    int count_ = 0;
+};
+#endif
+
+// A virus scanner that holds the backup for a while, as scanners hold a file just renamed,
+// keeps the copy from reading it and the database's way back from renaming it. The way back
+// is tried again, and the database returns once the scanner lets go.
 TEST(MigrationRun, AFailedCopyPutsTheDatabaseBackOnceTheBackupIsLetGo) {
+    using Clock = std::chrono::steady_clock;
     Fixture f;
     f.suite.addEverything();
     fs::create_directory(f.suite.folder / Installation::newDatabaseName);
     const auto before = f.suite.snapshot();
     std::optional<FileHolder> scanner;
+    Clock::time_point heldSince;
+    std::optional<bool> backWhileHeld;
+#ifdef __linux__
+    std::optional<Opens> opens;
+    int opensWhileHeld = 0;
+#endif
     f.window.onCall = [&](const std::string& call) {
-        if (call == copyStep.front())
+        // Held before the copy begins, and let go a while later, at a pump of the way back.
+        if (call == copyStep.front()) {
             scanner.emplace(f.suite / Installation::backupName);
-        else if (call == "pump")
+            heldSince = Clock::now();
+#ifdef __linux__
+            opens.emplace(f.suite / Installation::backupName);
+#endif
+        } else if (scanner && call == "pump" &&
+                   Clock::now() - heldSince >= std::chrono::milliseconds(300)) {
+            backWhileHeld = fs::exists(f.suite / Installation::databaseName);
+#ifdef __linux__
+            opensWhileHeld = opens->count();
+#endif
             scanner.reset();
+        }
     };
 
     f.run();
 
+    ASSERT_TRUE(backWhileHeld) << "the run ended while the scanner held the backup";
+    EXPECT_FALSE(*backWhileHeld) << "the database went back while the scanner held the backup";
+#ifdef __linux__
+    // The copy's open and at least one of the way back.
+    EXPECT_GE(opensWhileHeld, 2) << "the way back was not tried while the backup was held";
+#endif
     EXPECT_EQ(f.window.steps().back(), "terminate");
     EXPECT_EQ(f.window.steps()[f.window.steps().size() - 2], conversionError.front());
+    EXPECT_EQ(f.suite.snapshot(), before);
+}
+
+// A scanner that holds the backup for longer than the way back waits: the database stays whole
+// under the backup name, from which the next run converts it, and no settings file changes.
+TEST(MigrationRun, AWayBackThatWaitsInVainLeavesTheDatabaseUnderTheBackupName) {
+    Fixture f;
+    f.suite.addEverything();
+    fs::create_directory(f.suite.folder / Installation::newDatabaseName);
+    std::optional<FileHolder> scanner;
+    f.window.onCall = [&](const std::string& call) {
+        if (call == copyStep.front())
+            scanner.emplace(f.suite / Installation::backupName);
+    };
+
+    f.run();
+
+    ASSERT_TRUE(scanner && scanner->holding());
+    scanner.reset();
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
+    EXPECT_FALSE(f.suite.exists(Installation::databaseName));
+    EXPECT_EQ(f.suite.bytes(Installation::backupName), f.suite.database);
+    f.expectEverySettingsFileHolds(f.suite.databasePath());
+}
+
+// Any error during the conversion, here one of the window's as the copy is about to begin, takes
+// the run to the way back: the database returns under its name, the installation is as it was,
+// and the conversion error shows.
+TEST(MigrationRun, AnErrorDuringTheConversionPutsTheDatabaseBack) {
+    Fixture f;
+    f.suite.addEverything();
+    const auto before = f.suite.snapshot();
+    f.window.onCall = [&](const std::string& call) {
+        if (call == copyStep.front())
+            throw std::runtime_error("no memory for the copy");
+    };
+
+    f.run();
+
+    EXPECT_EQ(f.window.steps(), start + readBackOffice + backupStep + copyStep + conversionError);
     EXPECT_EQ(f.suite.snapshot(), before);
 }
 

@@ -46,9 +46,12 @@ std::wstring quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
 }
 
-// The holder's side: opens the file, tells so, holds it for the time given, then lets go.
-int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready) {
-    const ScopedHandle held(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+// The holder's side: opens the file, sharing what it is told, tells so, holds it for the time
+// given, then lets go.
+int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready,
+         const wchar_t* sharing) {
+    const ScopedHandle held(CreateFileW(file, GENERIC_READ,
+                                        static_cast<DWORD>(std::wcstoul(sharing, nullptr, 10)),
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!held)
         return 1;
@@ -58,16 +61,20 @@ int hold(const wchar_t* file, const wchar_t* milliseconds, const wchar_t* ready)
     return 0;
 }
 
-// Another process holds the file from construction on, for the time given.
+// Another process holds the file from construction on, for the time given or until the object
+// goes, sharing reading and writing but not its removal, as a scanner does, unless told
+// otherwise.
 class ScannerHold {
 public:
-    ScannerHold(const fs::path& file, DWORD milliseconds) {
+    ScannerHold(const fs::path& file, DWORD milliseconds,
+                DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE) {
         static int count = 0;
         const std::wstring ready = L"migrador-hold-" + std::to_wstring(GetCurrentProcessId()) +
                                    L"-" + std::to_wstring(++count);
         event_.reset(CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
         std::wstring command = quoted(ownPath()) + L" --hold " + quoted(file.wstring()) + L" " +
-                               std::to_wstring(milliseconds) + L" " + ready;
+                               std::to_wstring(milliseconds) + L" " + ready + L" " +
+                               std::to_wstring(sharing);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -81,9 +88,12 @@ public:
     }
     ScannerHold(const ScannerHold&) = delete;
     ScannerHold& operator=(const ScannerHold&) = delete;
+    // What the test held it for is over: the holder ends at once, and its hold with it.
     ~ScannerHold() {
-        if (process_)
+        if (process_) {
+            TerminateProcess(process_.get(), 0);
             WaitForSingleObject(process_.get(), 30000);
+        }
     }
     bool holding() const { return holding_; }
 
@@ -182,28 +192,57 @@ struct WriteCase {
     bool written = true;
 };
 
+const auto noPreparation = [](const fs::path&) { return std::optional<std::string>(); };
+
+// One write of the case's file; a case whose point this system cannot show skips its test.
+void expectWrite(const WriteCase& c) {
+    TempFolder tmp;
+    const fs::path file = tmp / c.stored;
+    const std::string before = ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" +
+                                    oldValue + u"\r\nUsuario=SYSDBA\r\n");
+    writeBytes(file, before);
+    if (const auto reason = c.prepare(file))
+        GTEST_SKIP() << c.what << ": not shown, " << *reason;
+    const DWORD attributes = attributesOf(file);
+    const auto access = accessOf(file);
+    const auto names = entries(tmp.path());
+    const std::u16string name = tmp.name(u"Talbrix/Quorvane.ini");
+
+    std::optional<ScannerHold> holder;
+    if (c.heldFor) {
+        holder.emplace(file, c.heldFor);
+        ASSERT_TRUE(holder->holding());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::u16string> error;
+    try {
+        TIniFile(name).WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", newValue);
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    const double took = secondsSince(start);
+    if (c.heldFor)
+        std::printf("[          ] %s: held for %.1f s, the write %s after %.2f s\n", c.what,
+                    c.heldFor / 1000.0, error ? "failed" : "succeeded", took);
+    holder.reset();
+
+    EXPECT_EQ(entries(tmp.path()), names) << "a name changed, or a temporary was left";
+    if (c.written) {
+        EXPECT_FALSE(error) << utf8(*error);
+        EXPECT_EQ(readBytes(file), ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" +
+                                        newValue + u"\r\nUsuario=SYSDBA\r\n"));
+    } else {
+        EXPECT_EQ(error, expected::unableToWrite(name));
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_LT(took, 8.0) << "the retries are bounded";
+    }
+    EXPECT_EQ(attributesOf(file), attributes);
+    EXPECT_EQ(accessOf(file), access);
+}
+
 TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
-    const auto noPreparation = [](const fs::path&) { return std::optional<std::string>(); };
     const WriteCase cases[] = {
         {"a name in capitals keeps its spelling", "TALBRIX/QUORVANE.INI", noPreparation},
-        {"hidden, system and archive stay set", "Talbrix/Quorvane.ini",
-         [](const fs::path& file) -> std::optional<std::string> {
-             SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                  FILE_ATTRIBUTE_ARCHIVE);
-             if (attributesOf(file) !=
-                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
-                 return "the file system does not hold these attributes here";
-             return std::nullopt;
-         }},
-        {"an explicit, protected access list stays", "Talbrix/Quorvane.ini",
-         [](const fs::path& file) -> std::optional<std::string> {
-             if (!narrowAccess(file))
-                 return "the access list cannot be set here";
-             const auto narrowed = accessOf(file);
-             if (!narrowed || !narrowed->isProtected || narrowed->entries.size() != 2)
-                 return "the file system does not hold an access list here";
-             return std::nullopt;
-         }},
         {"a file held for a moment is written once it is let go", "Talbrix/Quorvane.ini",
          noPreparation, 300},
         {"a file held for ten seconds is not written", "Talbrix/Quorvane.ini", noPreparation, 10000,
@@ -211,51 +250,71 @@ TEST(SettingsWrite, KeepsTheFileAsItWasButForTheKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder tmp;
-        const fs::path file = tmp / c.stored;
-        const std::string before = ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" +
-                                        oldValue + u"\r\nUsuario=SYSDBA\r\n");
-        writeBytes(file, before);
-        if (const auto reason = c.prepare(file)) {
-            std::printf("[          ] %s: not shown, %s\n", c.what, reason->c_str());
-            continue;
-        }
-        const DWORD attributes = attributesOf(file);
-        const auto access = accessOf(file);
-        const auto names = entries(tmp.path());
-        const std::u16string name = tmp.name(u"Talbrix/Quorvane.ini");
+        expectWrite(c);
+    }
+}
 
+TEST(SettingsWrite, KeepsHiddenSystemAndArchive) {
+    expectWrite({"hidden, system and archive stay set", "Talbrix/Quorvane.ini",
+                 [](const fs::path& file) -> std::optional<std::string> {
+                     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN |
+                                                          FILE_ATTRIBUTE_SYSTEM |
+                                                          FILE_ATTRIBUTE_ARCHIVE);
+                     if (attributesOf(file) !=
+                         (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
+                         return "the file system does not hold these attributes here";
+                     return std::nullopt;
+                 }});
+}
+
+TEST(SettingsWrite, KeepsAProtectedAccessListOfItsOwn) {
+    expectWrite({"an explicit, protected access list stays", "Talbrix/Quorvane.ini",
+                 [](const fs::path& file) -> std::optional<std::string> {
+                     if (!narrowAccess(file))
+                         return "the access list cannot be set here";
+                     const auto narrowed = accessOf(file);
+                     if (!narrowed || !narrowed->isProtected || narrowed->entries.size() != 2)
+                         return "the file system does not hold an access list here";
+                     return std::nullopt;
+                 }});
+}
+
+// A settings file that another program holds without sharing its reading, as some scanners
+// hold a file they scan: the read waits for it a while, as a write does. One held longer stops
+// the run with the error box naming it, and nothing is written to it: a key that could not be
+// read would have been written back as "FDB" over the path it holds.
+TEST(SettingsRead, AFileHeldWithoutSharingItsReadingIsReadOnceLetGoOrNamed) {
+    const std::pair<DWORD, bool> cases[] = {{300, true}, {10000, false}};
+    for (const auto& [heldFor, read] : cases) {
+        SCOPED_TRACE("held for " + std::to_string(heldFor) + " ms");
+        Installation suite;
+        suite.addEverything();
+        const std::string before = suite.bytes(transportIni.file);
+        Recorder window;
         std::optional<ScannerHold> holder;
-        if (c.heldFor) {
-            holder.emplace(file, c.heldFor);
-            ASSERT_TRUE(holder->holding());
-        }
+        // Held from the write of the row before it, and so when the run comes to read it.
+        window.onCall = [&](const std::string& call) {
+            if (call == logLine("status", expected::rewriting(u"Talbrix/Hulvern/Hulvern.ini")))
+                holder.emplace(suite / transportIni.file, heldFor, FILE_SHARE_WRITE);
+        };
         const auto start = std::chrono::steady_clock::now();
-        std::optional<std::u16string> error;
-        try {
-            TIniFile(name).WriteString(u"ConfiguracaoLocal", u"CaminhoBanco", newValue);
-        } catch (const Exception& e) {
-            error = e.Message();
-        }
-        const double took = secondsSince(start);
-        if (c.heldFor)
-            std::printf("[          ] %s: held for %.1f s, the write %s after %.2f s\n", c.what,
-                        c.heldFor / 1000.0, error ? "failed" : "succeeded", took);
-        holder.reset();
 
-        EXPECT_EQ(entries(tmp.path()), names) << "a name changed, or a temporary was left";
-        if (c.written) {
-            EXPECT_FALSE(error) << utf8(*error);
-            EXPECT_EQ(readBytes(file),
-                      ansi(u"; retaguarda\r\n[ConfiguracaoLocal]\r\nCaminhoBanco=" + newValue +
-                           u"\r\nUsuario=SYSDBA\r\n"));
+        const std::u16string error = recordRun(window, suite.base());
+
+        const double took = secondsSince(start);
+        ASSERT_TRUE(holder && holder->holding());
+        holder.reset();
+        std::printf("[          ] a settings file held for %.1f s: %s after %.2f s\n",
+                    heldFor / 1000.0, error.empty() ? "read and written" : "named", took);
+        if (read) {
+            EXPECT_EQ(error, u"");
+            EXPECT_EQ(suite.bytes(transportIni.file),
+                      settingsText(transportIni, suite.newDatabasePath()));
         } else {
-            EXPECT_EQ(error, expected::unableToWrite(name));
-            EXPECT_EQ(readBytes(file), before);
+            EXPECT_EQ(error, expected::unableToRead(suite.base() + transportIni.file));
+            EXPECT_EQ(suite.bytes(transportIni.file), before);
             EXPECT_LT(took, 8.0) << "the retries are bounded";
         }
-        EXPECT_EQ(attributesOf(file), attributes);
-        EXPECT_EQ(accessOf(file), access);
     }
 }
 
@@ -316,7 +375,9 @@ TEST(SettingsWrite, ANameTooLongForTheProfileFunctionsIsRefused) {
 // The copy's rename waits for a destination that another program holds, as a scanner holds a
 // database it reads, for up to half a minute, and then gives up, leaving nothing beside it.
 TEST(Copy, WaitsForADestinationHeldForAWhile) {
-    const std::pair<DWORD, bool> cases[] = {{300, true}, {5000, true}, {32000, false}};
+    // The last holder outlasts the half minute by far more than a loaded machine could add to
+    // the wait; it is ended once the copy has given up.
+    const std::pair<DWORD, bool> cases[] = {{300, true}, {5000, true}, {60000, false}};
     for (const auto& [heldFor, replaced] : cases) {
         SCOPED_TRACE("held for " + std::to_string(heldFor) + " ms");
         TempFolder tmp;
@@ -582,8 +643,9 @@ int main(int argc, char** argv) {
     int count = 0;
     {
         const LocalMemory<wchar_t**> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
-        if (count == 5 && std::wcscmp(arguments.get()[1], L"--hold") == 0)
-            return hold(arguments.get()[2], arguments.get()[3], arguments.get()[4]);
+        if (count == 6 && std::wcscmp(arguments.get()[1], L"--hold") == 0)
+            return hold(arguments.get()[2], arguments.get()[3], arguments.get()[4],
+                        arguments.get()[5]);
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

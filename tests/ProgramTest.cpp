@@ -8,6 +8,9 @@
 #include "LargeDatabase.h"
 #include "TempFolder.h"
 #include "XServer.h"
+#ifdef POWERCUT_FS
+#include "PowerCutLayer.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -109,26 +113,32 @@ TEST_F(Program, VersionSwitchShowsTheLibraryBoxBeforeTheWindow) {
     EXPECT_EQ(program.waitForExit(patience), 0);
 }
 
+#ifdef POWERCUT_FS
 // Closed while its database is being copied, the program goes on to the end of the run, shows
-// its success box and only then ends, with code 0.
+// its success box and only then ends, with code 0. The database lies on a file system of the
+// test's own, whose read of it stalls a while half way: the window is closed then.
 TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     if (!x.canPressEnter())
         SKIP_WITHOUT(Capability::xServer, "this X server cannot press keys (no XTEST)");
-    const LargeInstallation suite(std::uint64_t{512} << 20, std::nullopt);
+    if (::geteuid() != 0)
+        SKIP_WITHOUT(Capability::root, "mounting a file system of the test's own needs root");
+    TempFolder disk;
+    fs::create_directory(disk / "backing");
+    fs::create_directory(disk / "mounted");
+    constexpr std::uint64_t size = std::uint64_t{256} << 20;
+    PowerCutLayer layer(POWERCUT_FS, disk / "backing", disk / "mounted", disk / "journal",
+                        {"stalled-read=" + std::to_string(size / 2) + ":3000"});
+    if (!layer.mounted())
+        SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
+    // On the layer, the move to the backup name reads the database through it.
+    const LargeInstallation suite(size, disk / "mounted");
     const fs::path installed = suite.folder / "MIGRADOR.EXE";
     fs::copy_file(MIGRATOR_EXE, installed);
     ChildProcess program = start(installed, {});
     const auto window = x.waitForWindow(mainCaption);
     ASSERT_TRUE(window) << "the main window never showed";
     x.pressEnter(*window);
-    // The copy goes on from the moment the database has left its name until the new one
-    // appears.
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (suite.exists(Installation::databaseName) ||
-           suite.exists(Installation::newDatabaseName)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the copy was never seen";
-        std::this_thread::sleep_for(5ms);
-    }
+    ASSERT_TRUE(layer.stallBegun(patience)) << "the database was never read";
     x.close(*window);
 
     const auto box = x.waitForWindow("Migrador");
@@ -136,6 +146,31 @@ TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     x.close(*box);
     EXPECT_EQ(program.waitForExit(patience), 0);
     EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+}
+#endif
+
+// A settings file that cannot be written leaves the window open with its error box; closed
+// then, the program ends with code 0 all the same.
+TEST_F(Program, ClosedAfterAFailedWriteItEndsWithCodeZero) {
+    if (!x.canPressEnter())
+        SKIP_WITHOUT(Capability::xServer, "this X server cannot press keys (no XTEST)");
+    Installation suite;
+    suite.addEverything();
+    fs::remove_all(suite.folder / "Talbrix/Brenmoor");
+    const fs::path installed = suite.folder / "MIGRADOR.EXE";
+    fs::copy_file(MIGRATOR_EXE, installed);
+    ChildProcess program = start(installed, {});
+    const auto window = x.waitForWindow(mainCaption);
+    ASSERT_TRUE(window) << "the main window never showed";
+    x.pressEnter(*window);
+
+    const auto box = x.waitForWindow("Migrador");
+    ASSERT_TRUE(box) << "no error box";
+    x.close(*box);
+    ASSERT_TRUE(x.waitForWindow(mainCaption)) << "the window did not stay open";
+    x.close(*window);
+    EXPECT_EQ(program.waitForExit(patience), 0);
+    EXPECT_FALSE(suite.exists(kitchenIni.file));
 }
 
 } // namespace

@@ -301,9 +301,10 @@ TEST(Program, OnePressConvertsTheInstallationAndEndsWithCodeZero) {
 }
 
 // Closed while its database is being copied, the program goes on to the end of the run, shows
-// its success box and only then ends, with code 0.
+// its success box and only then ends, with code 0. The database is large enough that its copy
+// takes seconds under any load, where the test looks for it every few milliseconds.
 TEST(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
-    const LargeInstallation suite(std::uint64_t{512} << 20, std::nullopt);
+    const LargeInstallation suite(std::uint64_t{1} << 30, std::nullopt);
     Program program(suite);
     ASSERT_TRUE(program.started());
     HWND window = program.window();
@@ -324,6 +325,26 @@ TEST(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     EXPECT_EQ(boxes.seen()[0].text, expected::success);
     EXPECT_EQ(program.exitCode(), 0u);
     EXPECT_EQ(suite.damage(), std::vector<std::string>{});
+}
+
+// A settings file that cannot be written leaves the window open with its error box; closed
+// then, the program ends with code 0 all the same.
+TEST(Program, ClosedAfterAFailedWriteItEndsWithCodeZero) {
+    Installation suite;
+    suite.addEverything();
+    fs::remove_all(suite.folder / "Talbrix/Brenmoor");
+    Program program(suite);
+    ASSERT_TRUE(program.started());
+    HWND window = program.window();
+    ASSERT_NE(window, nullptr);
+    Boxes boxes(Answer::Enter, {}, program.id());
+    pressIniciar(window);
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_EQ(boxes.seen()[0].text, expected::unableToWrite(suite.base() + kitchenIni.file) + u".");
+    pumpFor(300);
+    ASSERT_TRUE(IsWindow(window)) << "the window did not stay open";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(), 0u);
 }
 
 } // namespace

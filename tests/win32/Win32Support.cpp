@@ -241,11 +241,32 @@ UserSetting::~UserSetting() {
         RegDeleteKeyValueW(HKEY_CURRENT_USER, key_.c_str(), name_.c_str());
 }
 
+namespace {
+
+const wchar_t* const childRun = L"MIGRATOR_CHILD_RUN";
+
+// A program ended at its timeout leaves the desktop's settings as it had set them for a child
+// run (a dense screen, visual styles off), for every later program. Each program that is no
+// child run finds them as a fresh prefix has them.
+const bool desktopAsFresh = [] {
+    if (GetEnvironmentVariableW(childRun, nullptr, 0) != 0)
+        return false;
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+    const wchar_t active[] = L"1";
+    RegSetKeyValueW(HKEY_CURRENT_USER,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager", L"ThemeActive",
+                    REG_SZ, active, sizeof active);
+    return true;
+}();
+
+} // namespace
+
 int runThisProgram(const std::string& filter, const wchar_t* variable, const wchar_t* value) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=" +
                            std::wstring(filter.begin(), filter.end());
+    SetEnvironmentVariableW(childRun, L"1");
     SetEnvironmentVariableW(variable, value);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -253,6 +274,7 @@ int runThisProgram(const std::string& filter, const wchar_t* variable, const wch
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
                                         nullptr, nullptr, &startup, &child);
     SetEnvironmentVariableW(variable, nullptr);
+    SetEnvironmentVariableW(childRun, nullptr);
     if (!started)
         return -1;
     const platform::win32::ScopedHandle process(child.hProcess), thread(child.hThread);
