@@ -7,8 +7,8 @@
 
 namespace {
 
-// What the work tells the window's thread.
-struct Told {
+// What the work leaves for the window's thread: how far it has come, and that it has ended.
+struct Mailbox {
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;
@@ -35,37 +35,37 @@ struct Joined {
 bool LongWork::run(double from, double to, const Work& work) {
     if (stopped())
         return false;
-    Told told;
+    Mailbox mailbox;
     bool result = false;
     std::exception_ptr error;
     {
         worker_ = std::jthread([&] {
             try {
-                result = work([&told](std::uint64_t done, std::uint64_t total) {
-                    const std::lock_guard guard(told.lock);
-                    told.any = true;
-                    told.done = done;
-                    told.total = total;
+                result = work([&mailbox](std::uint64_t done, std::uint64_t total) {
+                    const std::lock_guard guard(mailbox.lock);
+                    mailbox.any = true;
+                    mailbox.done = done;
+                    mailbox.total = total;
                 });
             } catch (...) {
                 error = std::current_exception();
             }
-            const std::lock_guard guard(told.lock);
-            told.finished = true;
-            told.ended.notify_all();
+            const std::lock_guard guard(mailbox.lock);
+            mailbox.finished = true;
+            mailbox.ended.notify_all();
         });
         const Joined joined{worker_};
         for (;;) {
-            std::unique_lock guard(told.lock);
-            if (told.ended.wait_for(guard, pumpEvery, [&] { return told.finished; }))
+            std::unique_lock guard(mailbox.lock);
+            if (mailbox.ended.wait_for(guard, pumpEvery, [&] { return mailbox.finished; }))
                 break;
-            if (told.any)
-                shown_ = from + (to - from) * shareOf(told.done, told.total);
+            if (mailbox.any)
+                shown_ = from + (to - from) * shareOf(mailbox.done, mailbox.total);
             guard.unlock();
             answer();
         }
     }
-    told_ = told.any;
+    toldProgress_ = mailbox.any;
     if (error)
         std::rethrow_exception(error);
     return result;

@@ -35,7 +35,7 @@ public:
     // For work that takes the run no further: the window answers and the bar stays.
     bool run(const Work& work) { return run(shown_, shown_, work); }
     // Whether the last work told any progress: a move told some only where it had to copy.
-    bool toldProgress() const { return told_; }
+    bool toldProgress() const { return toldProgress_; }
 
     // Lets time pass, the window answering and the bar standing; not once stopped.
     void pause(std::chrono::milliseconds length);
@@ -53,7 +53,7 @@ private:
     WindowServices& window_;
     const int position_;
     double shown_ = 0;
-    bool told_ = false;
+    bool toldProgress_ = false;
     std::stop_source stop_;
     std::jthread worker_;
 };

@@ -12,7 +12,7 @@
 #include "WindowDriver.h"
 #include "migration/IniFiles.h"
 #include "migration/MigrationRun.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Names.h"
 
 #include <gtest/gtest.h>
 

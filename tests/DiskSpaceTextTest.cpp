@@ -1,9 +1,9 @@
 // The sizes of the box of a conversion that would not fit, as a Brazilian user of Windows reads
 // them: MB or GB of 1024, one decimal after a comma; what is needed rounded up and what is free
 // rounded down, so that the two never read alike.
+#include "migration/DiskSpaceText.h"
 #include "ExpectedTexts.h"
 #include "Text.h"
-#include "migration/DiskSpaceText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TempFolder.h"
 #include "platform/Platform.h"
 #include "platform/Unicode.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Names.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 #ifdef __linux__
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Copy.h"
 
 #include <cerrno>
 #include <cstddef>

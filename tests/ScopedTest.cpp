@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include "platform/win32/Handles.h"
 #else
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Handles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,8 +7,7 @@
 std::string_view nameOf(Capability capability) {
     // In the order of the enumeration.
     constexpr std::string_view names[] = {
-        "root",     "mount", "loop-mount", "fuse", "other-file-system",
-        "x-server", "wine",  "seccomp"};
+        "root", "mount", "loop-mount", "fuse", "other-file-system", "x-server", "wine", "seccomp"};
     return names[static_cast<std::size_t>(capability)];
 }
 

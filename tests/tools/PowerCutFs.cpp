@@ -17,7 +17,7 @@
 #define FUSE_USE_VERSION 31
 
 #include "Journal.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Handles.h"
 
 #include <fuse.h>
 

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Handles.h"
+#include "platform/posix/Names.h"
+#include "platform/posix/PendingFile.h"
 #include "platform/posix/ProfileText.h"
 
 #include <algorithm>

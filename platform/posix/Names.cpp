@@ -1,7 +1,8 @@
+#include "platform/posix/Names.h"
+#include "platform/PendingFileNames.h"
 #include "platform/Platform.h"
-#include "platform/Temporaries.h"
 #include "platform/Unicode.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/Handles.h"
 
 #include <algorithm>
 #include <climits>
@@ -150,7 +151,7 @@ std::u16string executablePath() {
 
 std::size_t longestPathName() {
     // The kernel's limit counts bytes; a unit of UTF-16 takes up to three of them in UTF-8.
-    return (PATH_MAX - 1 - temporaries::nameLength) / 3;
+    return (PATH_MAX - 1 - pending::nameLength) / 3;
 }
 
 } // namespace platform

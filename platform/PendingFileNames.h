@@ -1,15 +1,15 @@
 #pragma once
 
-// The hidden files both backends write beside a file before it takes that file's name.
-// Their names are of a form no file of the suite has, so what a crash leaves behind is
-// known to be the tool's own, and the next run can remove it.
+// The names of the pending files that both backends write beside a file before it takes that
+// file's name (PendingFile). They are hidden, and of a form no file of the suite has, so what a
+// stopped run leaves behind is known to be the tool's own, and the next run can remove it.
 
 #include <cstddef>
 #include <random>
 #include <string>
 #include <string_view>
 
-namespace platform::temporaries {
+namespace platform::pending {
 
 inline constexpr std::string_view prefix = ".migtmp-";
 inline constexpr std::size_t suffixLength = 10;
@@ -24,7 +24,7 @@ inline std::string randomName() {
     return name;
 }
 
-template <class Char> bool isTemporaryName(std::basic_string_view<Char> name) {
+template <class Char> bool isPendingName(std::basic_string_view<Char> name) {
     if (name.size() != nameLength)
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -37,4 +37,4 @@ template <class Char> bool isTemporaryName(std::basic_string_view<Char> name) {
     return true;
 }
 
-} // namespace platform::temporaries
+} // namespace platform::pending
