@@ -4,6 +4,7 @@
 #include "migration/IniFiles.h"
 #include "migration/LongWork.h"
 #include "migration/PathRules.h"
+#include "migration/RoomRule.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -236,39 +237,22 @@ private:
             platform::moveFile(backup, databaseFile, {}, work.stopToken());
     }
 
-    // Where the conversion would not fit: the volume, the bytes it needs there, the bytes free.
-    struct Shortage {
-        std::u16string volume;
-        std::uint64_t needed, available;
-    };
-
-    // The copy needs what the database takes on the disk on the volume of its new name, which
-    // lies in the database's folder, and the move as much on the backup's where it has to copy
-    // to get there; then the database's volume has its room back for the copy. A file system
-    // needs room of its own beside a file's bytes. What cannot be known here is not guarded:
+    // What the room rule needs to know of the disks. What cannot be known here is not guarded:
     // the copy still fails safely.
     static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
                                                 const std::u16string& backup) {
         const bool fromDatabase = platform::fileExists(databaseFile, true);
-        const auto size = platform::fileSpaceTaken(fromDatabase ? databaseFile : backup);
+        const std::u16string& source = fromDatabase ? databaseFile : backup;
+        const auto size = platform::fileSize(source);
+        const auto taken = platform::fileSpaceTaken(source);
         // The database's path spells the folder as its user does, the new one in capitals.
         const auto here = platform::diskSpace(databaseFile);
-        if (!size || !here)
+        if (!size || !taken || !here)
             return std::nullopt;
-        std::uint64_t needed = *size;
-        platform::DiskSpace lacking = *here;
-        if (fromDatabase) {
-            const auto backupDisk = platform::diskSpace(backup);
-            if (backupDisk && backupDisk->volume != here->volume) {
-                lacking = *backupDisk;
-                // Another volume may not keep how the database is stored.
-                needed = platform::fileSize(databaseFile).value_or(needed);
-            }
-        }
-        needed += needed / 256 + (std::uint64_t{16} << 20);
-        if (needed <= lacking.available)
-            return std::nullopt;
-        return Shortage{lacking.volume, needed, lacking.available};
+        std::optional<Volume> backupVolume;
+        if (const auto there = fromDatabase ? platform::diskSpace(backup) : std::nullopt)
+            backupVolume = Volume{there->volume, there->available};
+        return RoomLacking(*size, *taken, {here->volume, here->available}, backupVolume);
     }
 
     // The settings must never name a database that is not there: after a failed copy the

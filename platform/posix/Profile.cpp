@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/ProfileValue.h"
 #include "platform/posix/Handles.h"
 #include "platform/posix/Names.h"
 #include "platform/posix/PendingFile.h"
@@ -86,15 +87,7 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
         if (const auto bytes = readRegularFile(*path, st))
             value = profile::readValue(*bytes, section, key);
     }
-    if (!value) {
-        // Trailing blanks of the default are not part of it.
-        value = defaultValue;
-        value->erase(value->find_last_not_of(u' ') + 1);
-    }
-    const std::size_t count = std::min(value->size(), size - 1);
-    value->copy(buffer, count);
-    buffer[count] = u'\0';
-    return count;
+    return profile::copyValue(value ? *value : profile::trimmedDefault(defaultValue), buffer, size);
 }
 
 bool profileReadable(const std::u16string& fileName) {

@@ -203,13 +203,9 @@ using namespace win32;
 
 FileResult copyFile(const std::u16string& source, const std::u16string& destination,
                     bool failIfExists, const Progress& progress, std::stop_token stop) {
-    if (holdsNul(source) || holdsNul(destination))
-        return {FileFailure::other};
-    const DWORD attributes = GetFileAttributesW(wide(source));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return failed();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {FileFailure::other};
+    DWORD attributes = 0;
+    if (const FileResult looked = lookAtSource(source, destination, attributes); !looked)
+        return looked;
     // What CopyFileW refuses to overwrite: anything when asked not to, and a folder, a
     // read-only file or a hidden one.
     const DWORD existing = GetFileAttributesW(wide(destination));

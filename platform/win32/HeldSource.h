@@ -1,11 +1,17 @@
 #pragma once
 
+#include "platform/Platform.h"
 #include "platform/win32/Handles.h"
 
 #include <string>
 #include <windows.h>
 
 namespace platform::win32 {
+
+// Looks at what a move or a copy takes from, which must be a file under a name the system
+// takes, its attributes into attributes: a folder at the database's name stays put.
+FileResult lookAtSource(const std::u16string& source, const std::u16string& destination,
+                        DWORD& attributes);
 
 // Opens a file that a copy is to read by name: for reading, sharing only reading and its
 // removal, so that a program that has it open for writing refuses it, and none can write it

@@ -68,14 +68,9 @@ FileResult moveAcrossVolumes(const std::u16string& source, const std::u16string&
 
 FileResult moveFile(const std::u16string& source, const std::u16string& destination,
                     const Progress& progress, std::stop_token stop) {
-    if (holdsNul(source) || holdsNul(destination))
-        return {FileFailure::other};
-    // The tool moves files only; a folder standing at the database's name stays put.
-    const DWORD attributes = GetFileAttributesW(wide(source));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return failed();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {FileFailure::other};
+    DWORD attributes = 0;
+    if (const FileResult looked = lookAtSource(source, destination, attributes); !looked)
+        return looked;
     if (MoveFileExW(wide(source), wide(destination), MOVEFILE_WRITE_THROUGH))
         return {};
     const DWORD error = GetLastError();

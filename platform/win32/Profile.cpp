@@ -1,5 +1,6 @@
 #include "platform/PendingFileNames.h"
 #include "platform/Platform.h"
+#include "platform/ProfileValue.h"
 #include "platform/Unicode.h"
 #include "platform/win32/Access.h"
 #include "platform/win32/Handles.h"
@@ -31,14 +32,8 @@ std::size_t getProfileString(const std::u16string& section, const std::u16string
                              const std::u16string& fileName) {
     if (size == 0)
         return 0;
-    if (holdsNul(section) || holdsNul(key) || holdsNul(fileName) || tooLongForProfiles(fileName)) {
-        // As the API does with a default: its trailing blanks are not part of it.
-        const std::size_t blanksFrom = defaultValue.find_last_not_of(u' ') + 1;
-        const std::size_t count = std::min(blanksFrom, size - 1);
-        defaultValue.copy(buffer, count);
-        buffer[count] = u'\0';
-        return count;
-    }
+    if (holdsNul(section) || holdsNul(key) || holdsNul(fileName) || tooLongForProfiles(fileName))
+        return profile::copyValue(profile::trimmedDefault(defaultValue), buffer, size);
     return GetPrivateProfileStringW(wide(section), wide(key), wide(defaultValue),
                                     reinterpret_cast<wchar_t*>(buffer), static_cast<DWORD>(size),
                                     wide(fileName));
