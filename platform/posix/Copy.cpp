@@ -107,8 +107,8 @@ public:
     // The most the next piece may take: pieces never straddle a step.
     std::size_t nextPiece() const { return std::min(copyPiece, copyStep - pending_); }
 
-    // False on a writeback error. Waits a piece at a time, calling between after each, so that
-    // what is on the disk is told as it gets there.
+    // False on a writeback error. Waits a step at a time, calling between after each, so that
+    // what is on the disk is told as it gets there; finer waits cost time (bench/README.md).
     bool wrote(std::size_t bytes, const std::function<void()>& between) {
         pending_ += bytes;
         readAhead_.copied(started_ + static_cast<off_t>(pending_));
@@ -117,7 +117,7 @@ public:
         if (!start())
             return false;
         while (started_ - waited_ > static_cast<off_t>(writebackLag)) {
-            if (!waitFor(std::min(static_cast<off_t>(copyPiece), started_ - waited_)))
+            if (!waitFor(std::min(static_cast<off_t>(copyStep), started_ - waited_)))
                 return false;
             between();
         }
