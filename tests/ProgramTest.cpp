@@ -42,6 +42,21 @@ protected:
 
     ChildProcess start(const std::vector<std::string>& arguments) { return start(exe, arguments); }
 
+    // The program in the suite's folder, where a user puts it.
+    static fs::path placeIn(const Installation& suite) {
+        const fs::path installed = suite.folder / "MIGRADOR.EXE";
+        fs::copy_file(MIGRATOR_EXE, installed);
+        return installed;
+    }
+
+    // The main window, once it shows, with "Iniciar" pressed in it.
+    std::optional<xcb_window_t> pressIniciar() {
+        const auto window = x.waitForWindow(mainCaption);
+        if (window)
+            x.pressEnter(*window);
+        return window;
+    }
+
     ChildProcess start(const fs::path& program, const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{program.string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -83,8 +98,7 @@ TEST_F(Program, ClosingTheIdleWindowEndsWithCodeZeroAndTouchesNothing) {
 TEST_F(Program, ClosingBeforeAPressLeavesTheInstallationAlone) {
     Installation suite;
     suite.addEverything();
-    const fs::path installed = suite.folder / "MIGRADOR.EXE";
-    fs::copy_file(MIGRATOR_EXE, installed);
+    const fs::path installed = placeIn(suite);
     const auto before = suite.snapshot();
 
     ChildProcess program = start(installed, {});
@@ -132,12 +146,9 @@ TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     // On the layer, the move to the backup name reads the database through it.
     const LargeInstallation suite(size, disk / "mounted");
-    const fs::path installed = suite.folder / "MIGRADOR.EXE";
-    fs::copy_file(MIGRATOR_EXE, installed);
-    ChildProcess program = start(installed, {});
-    const auto window = x.waitForWindow(mainCaption);
+    ChildProcess program = start(placeIn(suite), {});
+    const auto window = pressIniciar();
     ASSERT_TRUE(window) << "the main window never showed";
-    x.pressEnter(*window);
     ASSERT_TRUE(layer.stallBegun(patience)) << "the database was never read";
     x.close(*window);
 
@@ -157,12 +168,9 @@ TEST_F(Program, ClosedAfterAFailedWriteItEndsWithCodeZero) {
     Installation suite;
     suite.addEverything();
     fs::remove_all(suite.folder / "Talbrix/Brenmoor");
-    const fs::path installed = suite.folder / "MIGRADOR.EXE";
-    fs::copy_file(MIGRATOR_EXE, installed);
-    ChildProcess program = start(installed, {});
-    const auto window = x.waitForWindow(mainCaption);
+    ChildProcess program = start(placeIn(suite), {});
+    const auto window = pressIniciar();
     ASSERT_TRUE(window) << "the main window never showed";
-    x.pressEnter(*window);
 
     const auto box = x.waitForWindow("Migrador");
     ASSERT_TRUE(box) << "no error box";

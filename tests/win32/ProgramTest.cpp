@@ -112,6 +112,15 @@ void pressIniciar(HWND window) {
     tap(VK_RETURN);
 }
 
+// The program's main window, once it shows, with "Iniciar" pressed in it; nullptr where it
+// never showed.
+HWND pressIniciarIn(Program& program) {
+    HWND window = program.started() ? program.window() : nullptr;
+    if (window)
+        pressIniciar(window);
+    return window;
+}
+
 // The DLLs the program imports, as its image names them.
 std::vector<std::string> importsOf(HMODULE image) {
     std::vector<std::string> names;
@@ -286,11 +295,9 @@ TEST(Program, OnePressConvertsTheInstallationAndEndsWithCodeZero) {
     Installation suite;
     suite.addEverything();
     Program program(suite);
-    ASSERT_TRUE(program.started());
-    HWND window = program.window();
-    ASSERT_NE(window, nullptr);
+    HWND window = pressIniciarIn(program);
+    ASSERT_NE(window, nullptr) << "the main window never showed";
     Boxes boxes(Answer::Enter, {}, program.id());
-    pressIniciar(window);
     ASSERT_TRUE(boxes.waitFor(1));
     EXPECT_EQ(boxes.seen()[0].text, expected::success);
     EXPECT_EQ(program.exitCode(), 0u);
@@ -306,11 +313,9 @@ TEST(Program, OnePressConvertsTheInstallationAndEndsWithCodeZero) {
 TEST(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     const LargeInstallation suite(std::uint64_t{1} << 30, std::nullopt);
     Program program(suite);
-    ASSERT_TRUE(program.started());
-    HWND window = program.window();
-    ASSERT_NE(window, nullptr);
+    HWND window = pressIniciarIn(program);
+    ASSERT_NE(window, nullptr) << "the main window never showed";
     Boxes boxes(Answer::Enter, {}, program.id());
-    pressIniciar(window);
     // The copy goes on from the moment the database has left its name until the new one
     // appears.
     ASSERT_TRUE(pumpUntil(
@@ -334,11 +339,9 @@ TEST(Program, ClosedAfterAFailedWriteItEndsWithCodeZero) {
     suite.addEverything();
     fs::remove_all(suite.folder / "Talbrix/Brenmoor");
     Program program(suite);
-    ASSERT_TRUE(program.started());
-    HWND window = program.window();
-    ASSERT_NE(window, nullptr);
+    HWND window = pressIniciarIn(program);
+    ASSERT_NE(window, nullptr) << "the main window never showed";
     Boxes boxes(Answer::Enter, {}, program.id());
-    pressIniciar(window);
     ASSERT_TRUE(boxes.waitFor(1));
     EXPECT_EQ(boxes.seen()[0].text, expected::unableToWrite(suite.base() + kitchenIni.file) + u".");
     pumpFor(300);
