@@ -237,18 +237,17 @@ TEST(EndToEnd, AStalledReadLeavesTheWindowAnswering) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0)
         SKIP_WITHOUT(Capability::fuse, "/dev/fuse is missing");
     TempFolder disk;
-    fs::create_directory(disk / "backing");
-    fs::create_directory(disk / "mounted");
     // The bar follows what is on the disk, which trails the copy by a few hundred MB, and the
     // source is read a few hundred MB ahead of the copy, which goes on with what was read for a
     // while after the read stalls: the read stalls once the bar has moved.
     constexpr std::uint64_t size = std::uint64_t{1} << 30;
-    PowerCutLayer layer(POWERCUT_FS, disk / "backing", disk / "mounted", disk / "journal",
-                        {"stalled-read=" + std::to_string(size * 3 / 4) + ":2500"});
+    const LayeredFolder stalled(POWERCUT_FS, disk.path(),
+                                {"stalled-read=" + std::to_string(size * 3 / 4) + ":2500"});
+    const PowerCutLayer& layer = stalled.layer;
     if (!layer.mounted())
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     // On the layer, the move to the backup name reads the database through it.
-    const LargeInstallation suite(size, disk / "mounted");
+    const LargeInstallation suite(size, disk.path());
     const WindowWatch::StandStill still = convertWatching(suite).standStill();
     std::printf("[          ] the bar stood still for %lld ms, with %zu positions before and %zu "
                 "after\n",

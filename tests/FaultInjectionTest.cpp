@@ -314,13 +314,6 @@ TEST(FaultInjection, TheNewDatabaseOpensForWhoeverCouldOpenTheOld) {
 }
 
 #ifdef POWERCUT_FS
-// The file system of the tests' own over a folder, for the length of a test.
-struct Layered {
-    Layered(const fs::path& mountpoint, const std::vector<std::string>& options)
-        : layer(POWERCUT_FS, backing.path(), mountpoint, journal / "journal", options) {}
-    TempFolder backing, journal;
-    PowerCutLayer layer;
-};
 
 // A move to another file system that removed its source has moved the database, though the
 // flush of the source's folder after it failed. So when the copy after it fails, the database
@@ -332,7 +325,7 @@ TEST(FaultInjection, AMoveThatRemovedItsSourceCountsAsMade) {
     suite.addModules(true, true, true);
     // The database's folder on the layer, whose first folder flush, the one after the database
     // leaves it, fails.
-    Layered database(suite / u"Talbrix/Database/Gestão", {"failing-fsyncdir=1"});
+    LayeredFolder database(POWERCUT_FS, suite / u"Talbrix/Database/Gestão", {"failing-fsyncdir=1"});
     if (!database.layer.mounted())
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     suite.addDatabase(4 << 20);
@@ -365,7 +358,8 @@ TEST(FaultInjection, ASourceCutShortDuringTheCopyFailsIt) {
     TempFolder folder;
     constexpr std::size_t size = 16 << 20;
     // The copy's read stalls half way; the file is cut to a quarter meanwhile.
-    Layered disk(folder.path(), {"stalled-read=" + std::to_string(size / 2) + ":1500"});
+    LayeredFolder disk(POWERCUT_FS, folder.path(),
+                       {"stalled-read=" + std::to_string(size / 2) + ":1500"});
     if (!disk.layer.mounted())
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     Suite suite(folder.path(), folder.base());

@@ -137,15 +137,14 @@ TEST_F(Program, ClosedDuringTheCopyItFinishesTheRunAndEndsWithCodeZero) {
     if (::geteuid() != 0)
         SKIP_WITHOUT(Capability::root, "mounting a file system of the test's own needs root");
     TempFolder disk;
-    fs::create_directory(disk / "backing");
-    fs::create_directory(disk / "mounted");
     constexpr std::uint64_t size = std::uint64_t{256} << 20;
-    PowerCutLayer layer(POWERCUT_FS, disk / "backing", disk / "mounted", disk / "journal",
-                        {"stalled-read=" + std::to_string(size / 2) + ":3000"});
+    const LayeredFolder stalled(POWERCUT_FS, disk.path(),
+                                {"stalled-read=" + std::to_string(size / 2) + ":3000"});
+    const PowerCutLayer& layer = stalled.layer;
     if (!layer.mounted())
         SKIP_WITHOUT(Capability::fuse, "this machine refuses to mount a file system of FUSE");
     // On the layer, the move to the backup name reads the database through it.
-    const LargeInstallation suite(size, disk / "mounted");
+    const LargeInstallation suite(size, disk.path());
     ChildProcess program = start(placeIn(suite), {});
     const auto window = pressIniciar();
     ASSERT_TRUE(window) << "the main window never showed";

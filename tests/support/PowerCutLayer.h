@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "Journal.h"
+#include "TempFolder.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,4 +40,15 @@ private:
     std::optional<ChildProcess> process_;
     int notices_ = -1;
     bool mounted_ = false;
+};
+
+// The layer mounted over a folder for the length of a test, with what lies below it and its
+// journal in temporary folders of their own.
+struct LayeredFolder {
+    LayeredFolder(const std::string& program, const std::filesystem::path& mountpoint,
+                  const std::vector<std::string>& options)
+        : layer(program, backing.path(), mountpoint, journal / "journal", options) {}
+
+    TempFolder backing, journal;
+    PowerCutLayer layer;
 };
