@@ -137,9 +137,10 @@ private:
         // Better not to start than to move the database and copy for minutes until the disk
         // is full: every step back is a risk of its own. Where the backup name is taken, the
         // move fails, and its warning names the cause.
-        const bool backupTaken =
-            platform::fileExists(databaseFile, true) && !platform::fileAbsent(backup);
-        if (const auto shortage = backupTaken ? std::nullopt : spaceLacking(databaseFile, backup)) {
+        const bool databaseHere = platform::fileExists(databaseFile, true);
+        const bool backupTaken = databaseHere && !platform::fileAbsent(backup);
+        if (const auto shortage =
+                backupTaken ? std::nullopt : spaceLacking(databaseFile, databaseHere, backup)) {
             end(InsufficientSpaceText(shortage->volume, shortage->needed, shortage->available));
             return false;
         }
@@ -237,11 +238,11 @@ private:
             platform::moveFile(backup, databaseFile, {}, work.stopToken());
     }
 
-    // What the room rule needs to know of the disks. What cannot be known here is not guarded:
-    // the copy still fails safely.
+    // What the room rule needs to know of the disks: the copy is made from the database where
+    // it is here to be moved, from the backup otherwise. What cannot be known here is not
+    // guarded: the copy still fails safely.
     static std::optional<Shortage> spaceLacking(const std::u16string& databaseFile,
-                                                const std::u16string& backup) {
-        const bool fromDatabase = platform::fileExists(databaseFile, true);
+                                                bool fromDatabase, const std::u16string& backup) {
         const std::u16string& source = fromDatabase ? databaseFile : backup;
         const auto size = platform::fileSize(source);
         const auto taken = platform::fileSpaceTaken(source);
